@@ -1,0 +1,8 @@
+#ifndef GRINMARK_DEBUG_H
+#define GRINMARK_DEBUG_H
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(GRINMARK_CORE)
+
+#endif

@@ -1,0 +1,275 @@
+#include "grinmarkprovider.h"
+#include "grinmarkprovider_p.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+
+#include <algorithm>
+
+// Spec'd HTML escaping of a text: &, <, > and the double quote; nothing else.
+static QString htmlEscaped(const QString &text)
+{
+    int extra = 0;
+    for (const QChar ch : text) {
+        switch (ch.unicode()) {
+        case '&': extra += 4; break;
+        case '<':
+        case '>': extra += 3; break;
+        case '"': extra += 5; break;
+        default: break;
+        }
+    }
+    if (!extra)
+        return text;
+    QString out;
+    out.reserve(text.size() + extra);
+    for (const QChar ch : text) {
+        switch (ch.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+// Reads the size from the picture's header; only a format that cannot tell it is decoded.
+static QSize pictureSize(const QString &path)
+{
+    QImageReader reader(path);
+    QSize size = reader.size();
+    if (!size.isValid())
+        size = reader.read().size();
+    return size.isValid() ? size : QSize(0, 0);
+}
+
+bool GrinmarkProvider::Emoticon::operator==(const Emoticon &other) const
+{
+    return matchText == other.matchText && matchTextEscaped == other.matchTextEscaped
+        && picPath == other.picPath && picHTMLCode == other.picHTMLCode;
+}
+
+void GrinmarkCandidates::add(const GrinmarkProvider::Emoticon &record, bool escaped)
+{
+    const auto needle = [escaped](const GrinmarkProvider::Emoticon &e) -> const QString & {
+        return escaped ? e.matchTextEscaped : e.matchText;
+    };
+    const int length = needle(record).size();
+    const auto at = std::upper_bound(m_records.begin(), m_records.end(), length,
+                                     [&](int len, const GrinmarkProvider::Emoticon &e) {
+                                         return len > needle(e).size();
+                                     });
+    m_records.insert(at, record);
+
+    const auto lengthAt = std::lower_bound(m_lengths.begin(), m_lengths.end(), length, std::greater<int>());
+    if (lengthAt == m_lengths.end() || *lengthAt != length)
+        m_lengths.insert(lengthAt, length);
+
+    // The key views the text's shared buffer, which the record stored beside it keeps alive.
+    const QStringView key(needle(record));
+    if (!m_byNeedle.contains(key))
+        m_byNeedle.insert(key, record);
+}
+
+void GrinmarkProviderPrivate::appendToBucket(QChar key, const GrinmarkProvider::Emoticon &record)
+{
+    m_emoticonsIndex[key].append(record);
+    GrinmarkLookupEntry &entry = m_lookup[key.unicode()];
+    if (key.unicode() < 0x80)
+        m_ascii[key.unicode()] = &entry;
+}
+
+void GrinmarkProviderPrivate::rebuildLookup(QChar key)
+{
+    const ushort unit = key.unicode();
+    const auto bucket = m_emoticonsIndex.constFind(key);
+    if (bucket == m_emoticonsIndex.constEnd()) {
+        m_lookup.erase(unit);
+        if (unit < 0x80)
+            m_ascii[unit] = nullptr;
+        return;
+    }
+    GrinmarkLookupEntry &entry = m_lookup[unit];
+    entry = GrinmarkLookupEntry();
+    if (unit < 0x80)
+        m_ascii[unit] = &entry;
+    const GrinmarkProvider::Emoticon *previous = nullptr;
+    for (const GrinmarkProvider::Emoticon &record : *bucket) {
+        // a record filed under the same key twice needs trying only once
+        if (previous && *previous == record)
+            continue;
+        previous = &record;
+        if (record.matchText.at(0) == key)
+            entry.m_plain.add(record, false);
+        if (record.matchTextEscaped.at(0) == key)
+            entry.m_escaped.add(record, true);
+    }
+}
+
+GrinmarkProvider::GrinmarkProvider(QObject *parent)
+    : QObject(parent)
+    , d(new GrinmarkProviderPrivate)
+{
+}
+
+GrinmarkProvider::~GrinmarkProvider() = default;
+
+void GrinmarkProvider::save()
+{
+    saveTheme();
+}
+
+void GrinmarkProvider::createNew()
+{
+    newTheme();
+}
+
+QString GrinmarkProvider::themeName() const
+{
+    return d->m_themeName;
+}
+
+void GrinmarkProvider::setThemeName(const QString &name)
+{
+    d->m_themeName = name;
+}
+
+QString GrinmarkProvider::themePath() const
+{
+    return d->m_themePath;
+}
+
+QString GrinmarkProvider::fileName() const
+{
+    return d->m_fileName;
+}
+
+QHash<QString, QStringList> GrinmarkProvider::emoticonsMap() const
+{
+    return d->m_emoticonsMap;
+}
+
+QHash<QChar, QList<GrinmarkProvider::Emoticon>> GrinmarkProvider::emoticonsIndex() const
+{
+    return d->m_emoticonsIndex;
+}
+
+void GrinmarkProvider::setPreferredEmoticonSize(const QSize &size)
+{
+    d->m_preferredSize = size;
+}
+
+QSize GrinmarkProvider::preferredEmoticonSize() const
+{
+    return d->m_preferredSize;
+}
+
+void GrinmarkProvider::setThemePath(const QString &path)
+{
+    const QFileInfo info(path);
+    d->m_fileName = info.fileName();
+    d->m_themeName = info.dir().dirName();
+    d->m_themePath = info.absolutePath();
+}
+
+bool GrinmarkProvider::copyEmoticon(const QString &emo)
+{
+    const QString target = d->m_themePath + QLatin1Char('/') + QFileInfo(emo).fileName();
+    return QFile::copy(emo, target);
+}
+
+void GrinmarkProvider::clearEmoticonsMap()
+{
+    d->m_emoticonsMap.clear();
+}
+
+void GrinmarkProvider::addMapItem(QString key, QStringList value)
+{
+    if (!value.isEmpty())
+        d->m_emoticonsMap.insert(key, value);
+}
+
+void GrinmarkProvider::addEmoticonsMap(QString key, QStringList value)
+{
+    addMapItem(key, value);
+}
+
+void GrinmarkProvider::removeMapItem(QString key)
+{
+    d->m_emoticonsMap.remove(key);
+}
+
+void GrinmarkProvider::removeEmoticonsMap(QString key)
+{
+    removeMapItem(key);
+}
+
+void GrinmarkProvider::addIndexItem(const QString &path, const QStringList &emoList)
+{
+    QSize size;
+    const QString src = htmlEscaped(path);
+    for (const QString &text : emoList) {
+        if (text.isEmpty())
+            continue;
+        if (!size.isValid()) {
+            size = d->m_preferredSize.isValid() ? d->m_preferredSize : pictureSize(path);
+        }
+        Emoticon record;
+        record.matchText = text;
+        record.matchTextEscaped = htmlEscaped(text);
+        record.picPath = path;
+        // The path is escaped too: a picture named with a double quote must not be
+        // able to add attributes to the element.
+        record.picHTMLCode = QLatin1String("<img align=\"center\" title=\"") + record.matchTextEscaped
+            + QLatin1String("\" alt=\"") + record.matchTextEscaped + QLatin1String("\" src=\"file://") + src
+            + QLatin1String("\" width=\"") + QString::number(size.width()) + QLatin1String("\" height=\"")
+            + QString::number(size.height()) + QLatin1String("\" />");
+
+        const QChar escapedKey = record.matchTextEscaped.at(0);
+        const QChar plainKey = text.at(0);
+        d->appendToBucket(escapedKey, record);
+        d->appendToBucket(plainKey, record);
+        GrinmarkLookupEntry &escapedEntry = d->m_lookup[escapedKey.unicode()];
+        escapedEntry.m_escaped.add(record, true);
+        GrinmarkLookupEntry &plainEntry = d->m_lookup[plainKey.unicode()];
+        plainEntry.m_plain.add(record, false);
+    }
+}
+
+void GrinmarkProvider::addEmoticonIndex(const QString &path, const QStringList &emoList)
+{
+    addIndexItem(path, emoList);
+}
+
+void GrinmarkProvider::removeIndexItem(const QString &path, const QStringList &emoList)
+{
+    const auto removeFrom = [this, &path](QChar key) {
+        auto bucket = d->m_emoticonsIndex.find(key);
+        if (bucket == d->m_emoticonsIndex.end())
+            return;
+        const auto end = std::remove_if(bucket->begin(), bucket->end(),
+                                        [&path](const Emoticon &e) { return e.picPath == path; });
+        if (end == bucket->end())
+            return;
+        bucket->erase(end, bucket->end());
+        if (bucket->isEmpty())
+            d->m_emoticonsIndex.erase(bucket);
+        d->rebuildLookup(key);
+    };
+    for (const QString &text : emoList) {
+        if (text.isEmpty())
+            continue;
+        removeFrom(htmlEscaped(text).at(0));
+        removeFrom(text.at(0));
+    }
+}
+
+void GrinmarkProvider::removeEmoticonIndex(const QString &path, const QStringList &emoList)
+{
+    removeIndexItem(path, emoList);
+}

@@ -1,0 +1,276 @@
+#include "grinmarktheme.h"
+#include "grinmark.h"
+#include "grinmarkprovider_p.h"
+
+#include <QVarLengthArray>
+
+#include <cstring>
+
+class GrinmarkTheme::GrinmarkThemeData : public QSharedData
+{
+public:
+    GrinmarkProvider *provider = nullptr;
+};
+
+namespace {
+
+struct Match
+{
+    int pos;
+    int length;
+    const GrinmarkProvider::Emoticon *emoticon;
+};
+
+}
+
+// Up to this many candidates, comparing each beats hashing the text once per length.
+static const int s_linearCandidates = 8;
+
+static inline bool continuesEntityName(ushort unit)
+{
+    return (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') || (unit >= '0' && unit <= '9')
+        || unit == '#';
+}
+
+static inline bool separatesAfter(ushort unit)
+{
+    return unit == '<' || unit == '&' || unit == 0 || QChar::isSpace(uint(unit));
+}
+
+static inline bool separatesBefore(ushort unit)
+{
+    return unit == '>' || QChar::isSpace(uint(unit));
+}
+
+// The longest candidate whose needle stands at `at`; its first code unit is known to match.
+static const GrinmarkProvider::Emoticon *findAt(const GrinmarkCandidates &candidates, const QChar *at,
+                                                int available, bool escaped, int *length)
+{
+    if (candidates.m_records.size() <= s_linearCandidates) {
+        for (const GrinmarkProvider::Emoticon &e : candidates.m_records) {
+            const QString &needle = escaped ? e.matchTextEscaped : e.matchText;
+            const int n = needle.size();
+            if (n <= available && std::memcmp(needle.constData() + 1, at + 1, (n - 1) * sizeof(QChar)) == 0) {
+                *length = n;
+                return &e;
+            }
+        }
+        return nullptr;
+    }
+    for (const int n : candidates.m_lengths) {
+        if (n > available)
+            continue;
+        const auto it = candidates.m_byNeedle.constFind(QStringView(at, n));
+        if (it != candidates.m_byNeedle.constEnd()) {
+            *length = n;
+            return &it.value();
+        }
+    }
+    return nullptr;
+}
+
+// Calls found(pos, length, emoticon) for every emoticon recognised, in text order.
+template<typename Found>
+static void scan(const GrinmarkProviderPrivate &provider, const QString &message, GrinmarkTheme::ParseMode mode,
+                 Found found)
+{
+    if (!(mode & (GrinmarkTheme::StrictParse | GrinmarkTheme::RelaxedParse)))
+        mode |= Grinmark::parseMode();
+    const bool strict = mode & GrinmarkTheme::StrictParse;
+    const bool skip = mode & GrinmarkTheme::SkipHTML;
+
+    const QChar *data = message.constData();
+    const int length = message.size();
+    ushort previous = ' ';
+    bool inTag = false;
+    bool inLink = false;
+    bool inEntity = false;
+
+    for (int pos = 0; pos < length; ++pos) {
+        const ushort c = data[pos].unicode();
+        do {
+            if (skip) {
+                if (!inTag && c == '<') {
+                    inTag = true;
+                    inEntity = false;
+                    break;
+                }
+                if (inTag) {
+                    if (c == '>') {
+                        inTag = false;
+                        if (previous == 'a')
+                            inLink = false;
+                    } else if (c == 'a' && previous == '<') {
+                        inLink = true;
+                    }
+                    break;
+                }
+                if (c == '&')
+                    inEntity = true;
+                else if (!continuesEntityName(c))
+                    inEntity = false; // the entity, if any, has ended
+            }
+            if (inLink)
+                break;
+            if (strict && !separatesBefore(previous))
+                break;
+            const GrinmarkLookupEntry *entry = provider.lookup(c);
+            if (!entry)
+                break;
+
+            int n = 0;
+            const GrinmarkProvider::Emoticon *hit =
+                findAt(skip ? entry->m_escaped : entry->m_plain, data + pos, length - pos, skip, &n);
+            if (hit && (!strict || pos + n >= length || separatesAfter(data[pos + n].unicode()))) {
+                found(pos, n, *hit);
+                pos += n - 1;
+                break;
+            }
+
+            if (inEntity) {
+                // Pass over a well-formed entity name up to its ";" only; anything else
+                // ends the entity here, so that no text beyond it is lost.
+                int end = pos + 1;
+                while (end < length && continuesEntityName(data[end].unicode()))
+                    ++end;
+                inEntity = false;
+                if (end < length && data[end] == QLatin1Char(';'))
+                    pos = end;
+                else
+                    ++pos;
+            }
+        } while (false);
+        previous = c;
+    }
+}
+
+bool GrinmarkTheme::Token::operator==(const Token &other) const
+{
+    return type == other.type && text == other.text && picPath == other.picPath && picHTMLCode == other.picHTMLCode;
+}
+
+GrinmarkTheme::GrinmarkTheme()
+    : d(new GrinmarkThemeData)
+{
+}
+
+GrinmarkTheme::GrinmarkTheme(GrinmarkProvider *p)
+    : d(new GrinmarkThemeData)
+{
+    d->provider = p;
+}
+
+GrinmarkTheme::GrinmarkTheme(const GrinmarkTheme &other) = default;
+
+GrinmarkTheme::~GrinmarkTheme() = default;
+
+GrinmarkTheme &GrinmarkTheme::operator=(const GrinmarkTheme &other) = default;
+
+bool GrinmarkTheme::isNull() const
+{
+    return !d->provider;
+}
+
+QList<GrinmarkTheme::Token> GrinmarkTheme::tokenize(const QString &message, ParseMode mode) const
+{
+    QList<Token> tokens;
+    if (!d->provider)
+        return tokens;
+    int cursor = 0;
+    scan(*GrinmarkProviderPrivate::get(d->provider), message, mode,
+         [&](int pos, int length, const GrinmarkProvider::Emoticon &e) {
+             if (pos > cursor)
+                 tokens.append(Token(Text, message.mid(cursor, pos - cursor)));
+             tokens.append(Token(Image, e.matchTextEscaped, e.picPath, e.picHTMLCode));
+             cursor = pos + length;
+         });
+    if (tokens.isEmpty())
+        tokens.append(Token(Text, message));
+    else if (cursor < message.size())
+        tokens.append(Token(Text, message.mid(cursor)));
+    return tokens;
+}
+
+QString GrinmarkTheme::parseEmoticons(const QString &text, ParseMode mode, const QStringList &exclude) const
+{
+    if (!d->provider)
+        return text;
+    QVarLengthArray<Match, 64> matches;
+    scan(*GrinmarkProviderPrivate::get(d->provider), text, mode | SkipHTML,
+         [&matches](int pos, int length, const GrinmarkProvider::Emoticon &e) {
+             matches.append(Match{pos, length, &e});
+         });
+    if (matches.isEmpty())
+        return text;
+
+    const auto replacement = [&exclude](const GrinmarkProvider::Emoticon &e) -> const QString & {
+        return exclude.contains(e.matchTextEscaped) ? e.matchTextEscaped : e.picHTMLCode;
+    };
+    int size = text.size();
+    for (const Match &m : matches)
+        size += replacement(*m.emoticon).size() - m.length;
+
+    QString result;
+    result.reserve(size);
+    int cursor = 0;
+    for (const Match &m : matches) {
+        result.append(text.constData() + cursor, m.pos - cursor);
+        result.append(replacement(*m.emoticon));
+        cursor = m.pos + m.length;
+    }
+    result.append(text.constData() + cursor, text.size() - cursor);
+    return result;
+}
+
+bool GrinmarkTheme::loadTheme(const QString &path)
+{
+    return d->provider && d->provider->loadTheme(path);
+}
+
+bool GrinmarkTheme::removeEmoticon(const QString &emo)
+{
+    return d->provider && d->provider->removeEmoticon(emo);
+}
+
+bool GrinmarkTheme::addEmoticon(const QString &emo, const QString &text, GrinmarkProvider::AddEmoticonOption option)
+{
+    return d->provider && d->provider->addEmoticon(emo, text, option);
+}
+
+void GrinmarkTheme::save()
+{
+    if (d->provider)
+        d->provider->saveTheme();
+}
+
+void GrinmarkTheme::createNew()
+{
+    if (d->provider)
+        d->provider->newTheme();
+}
+
+QString GrinmarkTheme::themeName() const
+{
+    return d->provider ? d->provider->themeName() : QString();
+}
+
+void GrinmarkTheme::setThemeName(const QString &name)
+{
+    if (d->provider)
+        d->provider->setThemeName(name);
+}
+
+QString GrinmarkTheme::themePath() const
+{
+    return d->provider ? d->provider->themePath() : QString();
+}
+
+QString GrinmarkTheme::fileName() const
+{
+    return d->provider ? d->provider->fileName() : QString();
+}
+
+QHash<QString, QStringList> GrinmarkTheme::emoticonsMap() const
+{
+    return d->provider ? d->provider->emoticonsMap() : QHash<QString, QStringList>();
+}

@@ -1,0 +1,160 @@
+#include <grinmark.h>
+
+#include <vxconfiggroup.h>
+#include <vxsharedconfig.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class ModeReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    QList<int> m_modes;
+public Q_SLOTS:
+    void changed(int mode) { m_modes.append(mode); }
+};
+
+class tst_GrinmarkSettings : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void defaults();
+    void cascade();
+    void laterProcessReadsTheWrite();
+    void runningProcessTakesTheBroadcast();
+    void parseModeStoredAndBroadcast();
+    void noSessionBus();
+
+private:
+    QStringList probe(const QStringList &args, QProcessEnvironment env = QProcessEnvironment::systemEnvironment(),
+                      QByteArray *errors = nullptr);
+    void writeFile(const QString &path, const QByteArray &content);
+    QTemporaryDir m_home;
+    QString m_userGlobals;
+    QString m_systemGlobals;
+};
+
+void tst_GrinmarkSettings::initTestCase()
+{
+    QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("datadirs"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("system1")) + QLatin1Char(':')
+                                                 + m_home.filePath(QStringLiteral("system2"))));
+    m_userGlobals = m_home.filePath(QStringLiteral("config/vxglobals"));
+    m_systemGlobals = m_home.filePath(QStringLiteral("system2/vxglobals"));
+    QVERIFY2(QDBusConnection::sessionBus().isConnected(), "the tests need a session bus");
+}
+
+QStringList tst_GrinmarkSettings::probe(const QStringList &args, QProcessEnvironment env, QByteArray *errors)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(SETTINGSPROBE), args);
+    if (!process.waitForFinished(20000) || process.exitCode() != 0)
+        qWarning() << "settingsprobe" << args << "failed:" << process.readAllStandardError();
+    if (errors)
+        *errors = process.readAllStandardError();
+    return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void tst_GrinmarkSettings::writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+void tst_GrinmarkSettings::defaults()
+{
+    QCOMPARE(probe({QStringLiteral("get")}), QStringList({QStringLiteral("Pellow"), QStringLiteral("2")}));
+}
+
+void tst_GrinmarkSettings::cascade()
+{
+    writeFile(m_systemGlobals, "[Emoticons]\nemoticonsTheme=Corporate\nparseMode=5\n");
+    QCOMPARE(probe({QStringLiteral("get")}), QStringList({QStringLiteral("Corporate"), QStringLiteral("5")}));
+
+    // the user's own value wins, key by key
+    writeFile(m_userGlobals, "[Other]\nkey=value\n[Emoticons]\nemoticonsTheme=Mine\n");
+    QCOMPARE(probe({QStringLiteral("get")}), QStringList({QStringLiteral("Mine"), QStringLiteral("5")}));
+
+    writeFile(m_userGlobals, "[Emoticons]\nparseMode=not a number\n");
+    QCOMPARE(probe({QStringLiteral("get")}), QStringList({QStringLiteral("Corporate"), QStringLiteral("0")}));
+    QFile::remove(m_systemGlobals);
+    QFile::remove(m_userGlobals);
+}
+
+void tst_GrinmarkSettings::laterProcessReadsTheWrite()
+{
+    writeFile(m_userGlobals, "# kept\n[Other]\nkey=value\n");
+    Grinmark::setTheme(QStringLiteral("Written Here"));
+    QCOMPARE(Grinmark::currentThemeName(), QStringLiteral("Written Here"));
+    QCOMPARE(probe({QStringLiteral("get")}).value(0), QStringLiteral("Written Here"));
+
+    const VxConfigGroup other = VxSharedConfig::openConfig(QStringLiteral("vxglobals"))->group(QStringLiteral("Other"));
+    QCOMPARE(other.readEntry(QStringLiteral("key"), QString()), QStringLiteral("value"));
+    QFile file(m_userGlobals);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("# kept\n"));
+    // nothing of ours lands in the application's own file
+    QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("config/tst_grinmarksettingsrc"))));
+}
+
+void tst_GrinmarkSettings::runningProcessTakesTheBroadcast()
+{
+    QProcess watcher;
+    watcher.start(QStringLiteral(SETTINGSPROBE), {QStringLiteral("watch")});
+    QVERIFY(watcher.waitForReadyRead(20000));
+    QCOMPARE(watcher.readLine(), QByteArray("ready\n"));
+
+    Grinmark::setTheme(QStringLiteral("Broadcast"));
+    QVERIFY(watcher.waitForFinished(20000));
+    QCOMPARE(watcher.exitCode(), 0);
+    QCOMPARE(watcher.readAllStandardOutput().split('\n').value(0), QByteArray("Broadcast"));
+}
+
+void tst_GrinmarkSettings::parseModeStoredAndBroadcast()
+{
+    ModeReceiver receiver;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(bus.connect(QString(), QStringLiteral("/Grinmark"), QStringLiteral("org.grinmark.Emoticons"),
+                        QStringLiteral("emoticonsParseModeChanged"), &receiver, SLOT(changed(int))));
+    bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
+
+    Grinmark::setParseMode(GrinmarkTheme::StrictParse | GrinmarkTheme::SkipHTML);
+    QCOMPARE(int(Grinmark::parseMode()), 5);
+    QTRY_COMPARE(receiver.m_modes, QList<int>{5});
+    QCOMPARE(probe({QStringLiteral("get")}).value(1), QStringLiteral("5"));
+    const VxConfigGroup group = VxSharedConfig::openConfig(QStringLiteral("vxglobals"))->group(QStringLiteral("Emoticons"));
+    QCOMPARE(group.readEntry(QStringLiteral("parseMode"), QString()), QStringLiteral("5"));
+}
+
+void tst_GrinmarkSettings::noSessionBus()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    QByteArray errors;
+    QCOMPARE(probe({QStringLiteral("set-theme"), QStringLiteral("Offline")}, env, &errors).value(0),
+             QStringLiteral("Offline"));
+    const QList<QByteArray> lines = errors.trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.at(0).endsWith("Error sending dbus signal emoticonsThemeChanged"), errors.constData());
+    QCOMPARE(probe({QStringLiteral("get")}).value(0), QStringLiteral("Offline"));
+
+    QCOMPARE(probe({QStringLiteral("set-mode"), QStringLiteral("1")}, env, &errors).value(1), QStringLiteral("1"));
+    QVERIFY2(errors.trimmed().endsWith("Error sending dbus signal emoticonsParseModeChanged"), errors.constData());
+    QCOMPARE(probe({QStringLiteral("get")}).value(1), QStringLiteral("1"));
+}
+
+QTEST_GUILESS_MAIN(tst_GrinmarkSettings)
+#include "tst_grinmarksettings.moc"

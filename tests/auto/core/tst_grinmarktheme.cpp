@@ -1,0 +1,415 @@
+#include "testprovider.h"
+
+#include <grinmark.h>
+#include <grinmarktheme.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+using Mode = GrinmarkTheme::ParseMode;
+using Tokens = QList<GrinmarkTheme::Token>;
+Q_DECLARE_METATYPE(GrinmarkTheme::ParseMode)
+
+// Text tokens as [text], Image tokens as {text}.
+static QString describe(const Tokens &tokens)
+{
+    QString out;
+    for (const GrinmarkTheme::Token &t : tokens) {
+        if (t.type == GrinmarkTheme::Text)
+            out += QLatin1Char('[') + t.text + QLatin1Char(']');
+        else if (t.type == GrinmarkTheme::Image)
+            out += QLatin1Char('{') + t.text + QLatin1Char('}');
+        else
+            out += QLatin1Char('?');
+    }
+    return out;
+}
+
+static QString unescaped(QString text)
+{
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
+static bool isEntityNameChar(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '#';
+}
+
+// The scan done the slow, obvious way: copy and sort the bucket at every position.
+static Tokens referenceTokenize(const GrinmarkProvider &provider, const QString &message, Mode mode)
+{
+    const bool strict = mode & GrinmarkTheme::StrictParse;
+    const bool skip = mode & GrinmarkTheme::SkipHTML;
+    struct Found { GrinmarkProvider::Emoticon e; int at; };
+    QVector<Found> found;
+    QChar previous = QLatin1Char(' ');
+    bool inTag = false, inLink = false, inEntity = false;
+    for (int pos = 0; pos < message.size(); ++pos) {
+        const QChar c = message.at(pos);
+        [&] {
+            if (skip) {
+                if (!inTag && c == QLatin1Char('<')) {
+                    inTag = true;
+                    inEntity = false;
+                    return;
+                }
+                if (inTag) {
+                    if (c == QLatin1Char('>')) {
+                        inTag = false;
+                        if (previous == QLatin1Char('a'))
+                            inLink = false;
+                    } else if (c == QLatin1Char('a') && previous == QLatin1Char('<')) {
+                        inLink = true;
+                    }
+                    return;
+                }
+                if (c == QLatin1Char('&'))
+                    inEntity = true;
+                else if (!isEntityNameChar(c))
+                    inEntity = false;
+            }
+            if (inLink)
+                return;
+            if (strict && !previous.isSpace() && previous != QLatin1Char('>'))
+                return;
+            const auto index = provider.emoticonsIndex();
+            if (!index.contains(c))
+                return;
+            auto bucket = index.value(c);
+            std::stable_sort(bucket.begin(), bucket.end(), [skip](const auto &a, const auto &b) {
+                return (skip ? a.matchTextEscaped : a.matchText).size() > (skip ? b.matchTextEscaped : b.matchText).size();
+            });
+            for (const GrinmarkProvider::Emoticon &e : qAsConst(bucket)) {
+                const QString &needle = skip ? e.matchTextEscaped : e.matchText;
+                if (QStringView(message).mid(pos, needle.size()) != needle)
+                    continue;
+                if (strict && pos + needle.size() < message.size()) {
+                    const QChar n = message.at(pos + needle.size());
+                    if (n != QLatin1Char('<') && n != QLatin1Char('&') && n != QChar(0) && !n.isSpace())
+                        break;
+                }
+                found.append({e, pos});
+                pos += needle.size() - 1;
+                return;
+            }
+            if (inEntity) {
+                const int end = message.indexOf(QLatin1Char(';'), pos);
+                bool name = end > pos;
+                for (int i = pos + 1; name && i < end; ++i)
+                    name = isEntityNameChar(message.at(i));
+                inEntity = false;
+                if (name)
+                    pos = end;
+                else
+                    ++pos;
+            }
+        }();
+        previous = c;
+    }
+    Tokens tokens;
+    int cursor = 0;
+    for (const Found &f : qAsConst(found)) {
+        if (f.at > cursor)
+            tokens.append(GrinmarkTheme::Token(GrinmarkTheme::Text, message.mid(cursor, f.at - cursor)));
+        tokens.append(GrinmarkTheme::Token(GrinmarkTheme::Image, f.e.matchTextEscaped, f.e.picPath, f.e.picHTMLCode));
+        cursor = f.at + (skip ? f.e.matchTextEscaped : f.e.matchText).size();
+    }
+    if (tokens.isEmpty() || cursor < message.size())
+        tokens.append(GrinmarkTheme::Token(GrinmarkTheme::Text, message.mid(cursor)));
+    return tokens;
+}
+
+class tst_GrinmarkTheme : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void tokenize_data();
+    void tokenize();
+    void nullTheme();
+    void parseEmoticons_data();
+    void parseEmoticons();
+    void defaultModeIsTheStoredOne();
+    void matchesTheObviousScan_data();
+    void matchesTheObviousScan();
+    void copiesShareTheProvider();
+
+private:
+    QTemporaryDir m_home;
+    TestProvider m_small; // the five emoticons of the parser's classic cases
+    TestProvider m_large; // buckets big enough to be searched by hashing
+};
+
+static const QString s_pic = QStringLiteral("/t/p.png");
+
+void tst_GrinmarkTheme::initTestCase()
+{
+    QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
+    const QString config = m_home.filePath(QStringLiteral("config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("datadirs"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("configdirs"))));
+    // the system-wide mode for DefaultParse: strict
+    QVERIFY(QDir().mkpath(config));
+    QFile globals(config + QStringLiteral("/vxglobals"));
+    QVERIFY(globals.open(QIODevice::WriteOnly));
+    globals.write("[Emoticons]\nparseMode=1\n");
+    globals.close();
+
+    const QStringList classic = {QStringLiteral(":)"), QStringLiteral(":))"), QStringLiteral(":-)"),
+                                 QStringLiteral(">:("), QStringLiteral("<3")};
+    for (const QString &text : classic)
+        m_small.add(QStringLiteral("/t/") + QString::number(qHash(text)) + QStringLiteral(".png"), {text});
+
+    for (const QString &text : classic)
+        m_large.add(s_pic, {text});
+    QStringList texts;
+    for (char c = 'a'; c <= 't'; ++c)
+        texts << QStringLiteral(":") + QLatin1Char(c) << QStringLiteral(":-") + QLatin1Char(c);
+    for (uint emoji = 0x1F600; emoji < 0x1F628; ++emoji)
+        texts << QString::fromUcs4(&emoji, 1);
+    texts << QStringLiteral("\U0001F600\U0001F600") << QStringLiteral("\U0001F468\u200D\U0001F469")
+          << QStringLiteral("&amp;&amp;") << QStringLiteral("<<") << QStringLiteral("\"q\"");
+    m_large.add(QStringLiteral("/t/large.png"), texts);
+    // the same text for a second picture: the first one added wins
+    m_large.add(QStringLiteral("/t/second.png"), {QStringLiteral(":a"), QStringLiteral("\U0001F601")});
+}
+
+void tst_GrinmarkTheme::tokenize_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<QString>("tokens");
+
+    const Mode relaxed = GrinmarkTheme::RelaxedParse;
+    const Mode strict = GrinmarkTheme::StrictParse;
+    const Mode relaxedHtml = relaxed | GrinmarkTheme::SkipHTML;
+    const Mode strictHtml = strict | GrinmarkTheme::SkipHTML;
+
+    QTest::newRow("empty") << QString() << relaxed << QStringLiteral("[]");
+    QTest::newRow("relaxed") << QStringLiteral("Hello :)") << relaxed << QStringLiteral("[Hello ]{:)}");
+    QTest::newRow("longest wins") << QStringLiteral(":))") << relaxed << QStringLiteral("{:))}");
+    QTest::newRow("relaxed glued") << QStringLiteral(":):)") << relaxed << QStringLiteral("{:)}{:)}");
+    QTest::newRow("relaxed inside a word") << QStringLiteral("a:)") << relaxed << QStringLiteral("[a]{:)}");
+    QTest::newRow("escaped token text") << QStringLiteral(">:(") << relaxed << QStringLiteral("{&gt;:(}");
+    QTest::newRow("plain <3") << QStringLiteral("x<3y") << relaxed << QStringLiteral("[x]{&lt;3}[y]");
+    QTest::newRow("escaped input, no SkipHTML") << QStringLiteral("&lt;3") << relaxed << QStringLiteral("[&lt;3]");
+    QTest::newRow("lone surrogate") << QStringLiteral("\xD83D:)\xDE00") << relaxed
+                                    << QStringLiteral("[\xD83D]{:)}[\xDE00]");
+
+    QTest::newRow("strict glued") << QStringLiteral("Hello:)") << strict << QStringLiteral("[Hello:)]");
+    QTest::newRow("strict spaced") << QStringLiteral("Hello :)") << strict << QStringLiteral("[Hello ]{:)}");
+    QTest::newRow("strict followed by dot") << QStringLiteral(":).") << strict << QStringLiteral("[:).]");
+    QTest::newRow("strict before tag") << QStringLiteral(":)<br>") << strict << QStringLiteral("{:)}[<br>]");
+    QTest::newRow("strict before entity") << QStringLiteral(":)&nbsp;") << strict << QStringLiteral("{:)}[&nbsp;]");
+    QTest::newRow("strict before tab") << QStringLiteral("x :)\t") << strict << QStringLiteral("[x ]{:)}[\t]");
+    QTest::newRow("strict before nul") << QString::fromUtf16(u":)\0x", 4) << strict
+                                       << QStringLiteral("{:)}[") + QChar(0) + QStringLiteral("x]");
+    QTest::newRow("strict twice glued") << QStringLiteral(":):)") << strict << QStringLiteral("[:):)]");
+    QTest::newRow("strict >:(<3") << QStringLiteral(">:(<3") << strict << QStringLiteral("{&gt;:(}{&lt;3}");
+    QTest::newRow("strict :)<3") << QStringLiteral(":)<3") << strict << QStringLiteral("{:)}[<3]");
+    QTest::newRow("strict longest judged alone") << QStringLiteral(":))x") << strict << QStringLiteral("[:))x]");
+    QTest::newRow("strict and relaxed") << QStringLiteral("a:)") << (strict | relaxed) << QStringLiteral("[a:)]");
+
+    QTest::newRow("html escaped heart") << QStringLiteral("&lt;3") << relaxedHtml << QStringLiteral("{&lt;3}");
+    QTest::newRow("html raw heart is a tag") << QStringLiteral("<3") << relaxedHtml << QStringLiteral("[<3]");
+    QTest::newRow("html bold") << QStringLiteral("<b>:)</b>") << relaxedHtml << QStringLiteral("[<b>]{:)}[</b>]");
+    QTest::newRow("html link") << QStringLiteral("<a href=\"x\">:)</a> :)") << relaxedHtml
+                               << QStringLiteral("[<a href=\"x\">:)</a> ]{:)}");
+    QTest::newRow("html bare a") << QStringLiteral("<a>:)</a>") << relaxedHtml << QStringLiteral("[<a>]{:)}[</a>]");
+    QTest::newRow("html attribute") << QStringLiteral("<img alt=\":)\">") << relaxedHtml
+                                    << QStringLiteral("[<img alt=\":)\">]");
+    QTest::newRow("html strict after tag") << QStringLiteral("<br>:)") << strictHtml << QStringLiteral("[<br>]{:)}");
+    QTest::newRow("html strict after entity") << QStringLiteral("&nbsp;:)") << strictHtml << QStringLiteral("[&nbsp;:)]");
+    QTest::newRow("html entity passed over") << QStringLiteral("&amp;:)") << relaxedHtml << QStringLiteral("[&amp;]{:)}");
+    QTest::newRow("html numeric entity") << QStringLiteral("&#39;:)") << relaxedHtml << QStringLiteral("[&#39;]{:)}");
+    QTest::newRow("html bare ampersand") << QStringLiteral("&:)") << relaxedHtml << QStringLiteral("[&:)]");
+    // the entity flag ends with the entity instead of swallowing text up to a far ";"
+    QTest::newRow("html entity ends at space") << QStringLiteral("&lt;3 a:( b :) c;") << relaxedHtml
+                                               << QStringLiteral("{&lt;3}[ a:( b ]{:)}[ c;]");
+    QTest::newRow("html unterminated entity") << QStringLiteral("&amp :) x;") << relaxedHtml
+                                              << QStringLiteral("[&amp ]{:)}[ x;]");
+    QTest::newRow("html unterminated tag") << QStringLiteral(":) <b :)") << relaxedHtml << QStringLiteral("{:)}[ <b :)]");
+}
+
+void tst_GrinmarkTheme::tokenize()
+{
+    QFETCH(QString, text);
+    QFETCH(Mode, mode);
+    QFETCH(QString, tokens);
+
+    const GrinmarkTheme theme(&m_small);
+    const Tokens result = theme.tokenize(text, mode);
+    QCOMPARE(describe(result), tokens);
+    for (const GrinmarkTheme::Token &t : result) {
+        QCOMPARE(t.picPath.isEmpty(), t.type == GrinmarkTheme::Text);
+        QCOMPARE(t.picHTMLCode.isEmpty(), t.type == GrinmarkTheme::Text);
+    }
+}
+
+void tst_GrinmarkTheme::nullTheme()
+{
+    for (const GrinmarkTheme &theme : {GrinmarkTheme(), GrinmarkTheme(nullptr)}) {
+        QVERIFY(theme.isNull());
+        QVERIFY(theme.tokenize(QStringLiteral("a :)"), GrinmarkTheme::RelaxedParse).isEmpty());
+        QCOMPARE(theme.parseEmoticons(QStringLiteral("a :)")), QStringLiteral("a :)"));
+        QVERIFY(theme.themeName().isEmpty());
+        QVERIFY(theme.emoticonsMap().isEmpty());
+        GrinmarkTheme copy = theme;
+        QVERIFY(!copy.loadTheme(QStringLiteral("/t/emoticons.xml")));
+        QVERIFY(!copy.addEmoticon(s_pic, QStringLiteral(":)")));
+        QVERIFY(!copy.removeEmoticon(QStringLiteral(":)")));
+        copy.setThemeName(QStringLiteral("x"));
+        copy.save();
+        copy.createNew();
+        QVERIFY(copy.themeName().isEmpty());
+    }
+    QVERIFY(!GrinmarkTheme(&m_small).isNull());
+}
+
+void tst_GrinmarkTheme::parseEmoticons_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("exclude");
+    QTest::addColumn<QString>("expected"); // {x} stands for the element of x
+
+    QTest::newRow("empty") << QString() << QStringList() << QString();
+    QTest::newRow("replaced") << QStringLiteral("x :) y") << QStringList() << QStringLiteral("x {:)} y");
+    QTest::newRow("excluded") << QStringLiteral("x :) y") << QStringList{QStringLiteral(":)")} << QStringLiteral("x :) y");
+    QTest::newRow("several") << QStringLiteral(":) :-) :))") << QStringList{QStringLiteral(":-)")}
+                             << QStringLiteral("{:)} :-) {:))}");
+    QTest::newRow("escaped") << QStringLiteral("&gt;:(") << QStringList() << QStringLiteral("{>:(}");
+    QTest::newRow("excluded escaped") << QStringLiteral("&gt;:(") << QStringList{QStringLiteral("&gt;:(")}
+                                      << QStringLiteral("&gt;:(");
+    QTest::newRow("plain exclusion misses") << QStringLiteral("&gt;:(") << QStringList{QStringLiteral(">:(")}
+                                            << QStringLiteral("{>:(}");
+    QTest::newRow("always HTML") << QStringLiteral("<b title=\":)\">&lt;3</b>") << QStringList()
+                                 << QStringLiteral("<b title=\":)\">{<3}</b>");
+}
+
+void tst_GrinmarkTheme::parseEmoticons()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, exclude);
+    QFETCH(QString, expected);
+
+    const GrinmarkTheme theme(&m_small);
+    const auto index = m_small.emoticonsIndex();
+    for (const auto &bucket : index) {
+        for (const GrinmarkProvider::Emoticon &e : bucket)
+            expected.replace(QLatin1Char('{') + e.matchText + QLatin1Char('}'), e.picHTMLCode);
+    }
+    QVERIFY2(!expected.contains(QLatin1Char('{')), qPrintable(expected));
+    QCOMPARE(theme.parseEmoticons(text, GrinmarkTheme::RelaxedParse, exclude), expected);
+}
+
+void tst_GrinmarkTheme::defaultModeIsTheStoredOne()
+{
+    QCOMPARE(int(Grinmark::parseMode()), int(GrinmarkTheme::StrictParse));
+    const GrinmarkTheme theme(&m_small);
+    QCOMPARE(describe(theme.tokenize(QStringLiteral("a:)"))), QStringLiteral("[a:)]"));
+    QCOMPARE(describe(theme.tokenize(QStringLiteral("a:)"), GrinmarkTheme::RelaxedParse)), QStringLiteral("[a]{:)}"));
+    // SkipHTML alone is still the default mode
+    QCOMPARE(describe(theme.tokenize(QStringLiteral("a:)"), GrinmarkTheme::SkipHTML)), QStringLiteral("[a:)]"));
+    QCOMPARE(theme.parseEmoticons(QStringLiteral("x :) y"), GrinmarkTheme::DefaultParse, {QStringLiteral(":)")}),
+             QStringLiteral("x :) y"));
+    const QString html = theme.tokenize(QStringLiteral(":)"), GrinmarkTheme::RelaxedParse).value(0).picHTMLCode;
+    QCOMPARE(theme.parseEmoticons(QStringLiteral("x :) y")), QStringLiteral("x ") + html + QStringLiteral(" y"));
+}
+
+void tst_GrinmarkTheme::matchesTheObviousScan_data()
+{
+    QTest::addColumn<bool>("large");
+    QTest::addColumn<Mode>("mode");
+    const Mode modes[] = {GrinmarkTheme::RelaxedParse, GrinmarkTheme::StrictParse,
+                          GrinmarkTheme::RelaxedParse | GrinmarkTheme::SkipHTML,
+                          GrinmarkTheme::StrictParse | GrinmarkTheme::SkipHTML,
+                          GrinmarkTheme::StrictParse | GrinmarkTheme::RelaxedParse | GrinmarkTheme::SkipHTML};
+    for (const bool large : {false, true}) {
+        for (const Mode mode : modes) {
+            QTest::addRow("%s theme, mode %d", large ? "large" : "small", int(mode)) << large << mode;
+        }
+    }
+}
+
+// Random emoticon fragments, broken tags and entities, lone surrogates: the parser
+// loses no text and finds what the obvious scan finds.
+void tst_GrinmarkTheme::matchesTheObviousScan()
+{
+    QFETCH(bool, large);
+    QFETCH(Mode, mode);
+
+    static const QStringList fragments = {
+        QStringLiteral(":)"), QStringLiteral(":))"), QStringLiteral(":-)"), QStringLiteral(">:("),
+        QStringLiteral("<3"), QStringLiteral("&lt;3"), QStringLiteral("&gt;:("), QStringLiteral("&amp;"),
+        QStringLiteral("&"), QStringLiteral(";"), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("<a>"),
+        QStringLiteral("</a>"), QStringLiteral("<a href=\"x\">"), QStringLiteral("<b>"), QStringLiteral("a"),
+        QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral(":"), QStringLiteral(")"), QStringLiteral("-"),
+        QStringLiteral("x"), QStringLiteral("#"), QStringLiteral("&#39;"), QStringLiteral("&nbsp;"),
+        QStringLiteral(":a"), QStringLiteral(":-t"), QStringLiteral("\U0001F600"), QStringLiteral("\U0001F601"),
+        QStringLiteral("\U0001F468\u200D\U0001F469"), QStringLiteral("\xD83D"), QStringLiteral("\xDE00"),
+        QStringLiteral("\u200D"), QStringLiteral("\""), QStringLiteral("&quot;q&quot;"), QString(QChar(0)),
+        QStringLiteral("&amp;&amp;"), QStringLiteral("<<"), QStringLiteral("\u00A0"),
+    };
+    const TestProvider &provider = large ? m_large : m_small;
+    const GrinmarkTheme theme(const_cast<TestProvider *>(&provider));
+    const bool skip = mode & GrinmarkTheme::SkipHTML;
+    QStringList everything;
+    for (const auto &bucket : provider.emoticonsIndex()) {
+        for (const GrinmarkProvider::Emoticon &e : bucket)
+            everything << e.matchTextEscaped;
+    }
+
+    QRandomGenerator random(20261221);
+    for (int i = 0; i < 3000; ++i) {
+        QString text;
+        const int count = random.bounded(24);
+        for (int j = 0; j < count; ++j)
+            text += fragments.at(random.bounded(fragments.size()));
+
+        const Tokens tokens = theme.tokenize(text, mode);
+        QString joined;
+        for (const GrinmarkTheme::Token &t : tokens)
+            joined += t.type == GrinmarkTheme::Image && !skip ? unescaped(t.text) : t.text;
+        QCOMPARE(joined, text);
+        QCOMPARE(describe(tokens), describe(referenceTokenize(provider, text, mode)));
+        QCOMPARE(tokens, referenceTokenize(provider, text, mode));
+
+        if (skip) {
+            QString html;
+            for (const GrinmarkTheme::Token &t : tokens)
+                html += t.type == GrinmarkTheme::Image ? t.picHTMLCode : t.text;
+            QCOMPARE(theme.parseEmoticons(text, mode), html);
+            QCOMPARE(theme.parseEmoticons(text, mode, everything), text);
+        }
+    }
+}
+
+void tst_GrinmarkTheme::copiesShareTheProvider()
+{
+    TestProvider provider;
+    GrinmarkTheme one(&provider);
+    GrinmarkTheme two(one);
+    GrinmarkTheme three;
+    three = two;
+    one.setThemeName(QStringLiteral("x"));
+    QCOMPARE(two.themeName(), QStringLiteral("x"));
+    QCOMPARE(three.themeName(), QStringLiteral("x"));
+    provider.add(s_pic, {QStringLiteral(":)")});
+    QCOMPARE(describe(three.tokenize(QStringLiteral(":)"), GrinmarkTheme::RelaxedParse)), QStringLiteral("{:)}"));
+    QCOMPARE(three.emoticonsMap().value(s_pic), QStringList{QStringLiteral(":)")});
+}
+
+QTEST_GUILESS_MAIN(tst_GrinmarkTheme)
+#include "tst_grinmarktheme.moc"

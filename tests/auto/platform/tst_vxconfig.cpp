@@ -1,0 +1,178 @@
+#include <vxconfiggroup.h>
+#include <vxsharedconfig.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_VxConfig : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cascade();
+    void globalWriteKeepsTheRest();
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
+    void writeFlags();
+    void typedReads();
+
+private:
+    QString user(const QString &name) const { return m_home.filePath(QStringLiteral("config/") + name); }
+    QString system(int n, const QString &name) const
+    {
+        return m_home.filePath(QStringLiteral("system%1/").arg(n) + name);
+    }
+    static void writeFile(const QString &path, const QByteArray &content);
+    static QByteArray readFile(const QString &path);
+    QTemporaryDir m_home;
+};
+
+void tst_VxConfig::initTestCase()
+{
+    QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("datadirs"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("system1")) + QLatin1Char(':')
+                                                 + m_home.filePath(QStringLiteral("system2"))));
+}
+
+void tst_VxConfig::init()
+{
+    for (const QString &dir : {QStringLiteral("config"), QStringLiteral("system1"), QStringLiteral("system2")}) {
+        QDir(m_home.filePath(dir)).removeRecursively();
+        QVERIFY(QDir().mkpath(m_home.filePath(dir)));
+    }
+}
+
+void tst_VxConfig::writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QByteArray tst_VxConfig::readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void tst_VxConfig::cascade()
+{
+    writeFile(system(2, QStringLiteral("vxglobals")), "[G]\na=system2\nb=system2\nc=system2\nd=system2\n");
+    writeFile(system(1, QStringLiteral("vxglobals")), "[G]\nb=system1\nc=system1\nd=system1\n");
+    writeFile(user(QStringLiteral("vxglobals")), "[G]\nc=user\nd=user\n");
+    writeFile(user(QStringLiteral("apprc")), "[G]\nd=app\n");
+
+    const VxConfigGroup full = VxSharedConfig::openConfig(QStringLiteral("apprc"))->group(QStringLiteral("G"));
+    QCOMPARE(full.readEntry(QStringLiteral("a"), QString()), QStringLiteral("system2"));
+    QCOMPARE(full.readEntry(QStringLiteral("b"), QString()), QStringLiteral("system1"));
+    QCOMPARE(full.readEntry(QStringLiteral("c"), QString()), QStringLiteral("user"));
+    QCOMPARE(full.readEntry(QStringLiteral("d"), QString()), QStringLiteral("app"));
+    QCOMPARE(full.readEntry(QStringLiteral("e"), QStringLiteral("default")), QStringLiteral("default"));
+
+    const VxConfigGroup globalsOnly =
+        VxSharedConfig::openConfig(QStringLiteral("apprc"), VxSharedConfig::IncludeGlobals)->group(QStringLiteral("G"));
+    QVERIFY(!globalsOnly.hasKey(QStringLiteral("a")));
+    QCOMPARE(globalsOnly.readEntry(QStringLiteral("c"), QString()), QStringLiteral("user"));
+
+    const VxConfigGroup simple =
+        VxSharedConfig::openConfig(QStringLiteral("apprc"), VxSharedConfig::SimpleConfig)->group(QStringLiteral("G"));
+    QCOMPARE(simple.keyList(), QStringList{QStringLiteral("d")});
+}
+
+void tst_VxConfig::globalWriteKeepsTheRest()
+{
+    const QByteArray before = "# top comment\nloose=1\n\n[First]\nx=1\n# inside\ny=2\n\n[Emoticons]\n"
+                              "emoticonsTheme=Old\nother = kept \n\n[Last]\nz=3\n";
+    writeFile(user(QStringLiteral("vxglobals")), before);
+    writeFile(system(1, QStringLiteral("vxglobals")), "[Emoticons]\nsystem=only\n");
+
+    VxSharedConfig::Ptr config = VxSharedConfig::openConfig();
+    VxConfigGroup group = config->group(QStringLiteral("Emoticons"));
+    group.writeEntry(QStringLiteral("emoticonsTheme"), QStringLiteral("New"),
+                     VxConfigGroup::Persistent | VxConfigGroup::Global);
+    group.writeEntry(QStringLiteral("parseMode"), 5, VxConfigGroup::Persistent | VxConfigGroup::Global);
+    config->group(QStringLiteral("Fresh")).writeEntry(QStringLiteral("k"), QStringLiteral("v"),
+                                                      VxConfigGroup::Persistent | VxConfigGroup::Global);
+    QVERIFY(group.sync());
+
+    QByteArray expected = before;
+    expected.replace("emoticonsTheme=Old\nother = kept \n", "emoticonsTheme=New\nother = kept \nparseMode=5\n");
+    expected += "\n[Fresh]\nk=v\n";
+    QCOMPARE(readFile(user(QStringLiteral("vxglobals"))), expected);
+    // system files are read, never written; nothing is left behind
+    QCOMPARE(readFile(system(1, QStringLiteral("vxglobals"))), QByteArray("[Emoticons]\nsystem=only\n"));
+    QCOMPARE(QDir(m_home.filePath(QStringLiteral("config"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("vxglobals")});
+
+    const VxConfigGroup reread = VxSharedConfig::openConfig()->group(QStringLiteral("Emoticons"));
+    QCOMPARE(reread.readEntry(QStringLiteral("emoticonsTheme"), QString()), QStringLiteral("New"));
+    QCOMPARE(reread.readEntry(QStringLiteral("parseMode"), 0), 5);
+    QCOMPARE(reread.readEntry(QStringLiteral("other"), QString()), QStringLiteral("kept"));
+    QCOMPARE(reread.readEntry(QStringLiteral("system"), QString()), QStringLiteral("only"));
+}
+
+void tst_VxConfig::valuesRoundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << QStringLiteral("Pellow");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("spaces at both ends") << QStringLiteral("  two  ");
+    QTest::newRow("line breaks") << QStringLiteral("a\nb\r\nc\td");
+    QTest::newRow("backslashes") << QStringLiteral("C:\\themes\\n");
+    QTest::newRow("equals and brackets") << QStringLiteral("[x]=y;#z");
+    QTest::newRow("unicode") << QStringLiteral("Gr\u00fcn \U0001F600");
+}
+
+void tst_VxConfig::valuesRoundTrip()
+{
+    QFETCH(QString, value);
+    VxSharedConfig::Ptr config = VxSharedConfig::openConfig(QStringLiteral("roundtriprc"), VxSharedConfig::SimpleConfig);
+    VxConfigGroup group = config->group(QStringLiteral("G"));
+    group.writeEntry(QStringLiteral("key"), value);
+    group.writeEntry(QStringLiteral("after"), QStringLiteral("next line"));
+    QVERIFY(config->sync());
+    const VxConfigGroup reread =
+        VxSharedConfig::openConfig(QStringLiteral("roundtriprc"), VxSharedConfig::SimpleConfig)->group(QStringLiteral("G"));
+    QCOMPARE(reread.readEntry(QStringLiteral("key"), QStringLiteral("missing")), value);
+    QCOMPARE(reread.readEntry(QStringLiteral("after"), QString()), QStringLiteral("next line"));
+}
+
+void tst_VxConfig::writeFlags()
+{
+    VxSharedConfig::Ptr config = VxSharedConfig::openConfig(QStringLiteral("apprc"));
+    VxConfigGroup group = config->group(QStringLiteral("G"));
+    group.writeEntry(QStringLiteral("local"), QStringLiteral("1"));
+    group.writeEntry(QStringLiteral("global"), QStringLiteral("1"), VxConfigGroup::Persistent | VxConfigGroup::Global);
+    group.writeEntry(QStringLiteral("memory"), QStringLiteral("1"), VxConfigGroup::WriteConfigFlags());
+    QCOMPARE(group.readEntry(QStringLiteral("memory"), QString()), QStringLiteral("1"));
+    QVERIFY(config->sync());
+    QCOMPARE(readFile(user(QStringLiteral("apprc"))), QByteArray("[G]\nlocal=1\n"));
+    QCOMPARE(readFile(user(QStringLiteral("vxglobals"))), QByteArray("[G]\nglobal=1\n"));
+
+    group.deleteEntry(QStringLiteral("local"));
+    QVERIFY(!group.hasKey(QStringLiteral("local")));
+    QVERIFY(group.sync());
+    QCOMPARE(readFile(user(QStringLiteral("apprc"))), QByteArray("[G]\n"));
+}
+
+void tst_VxConfig::typedReads()
+{
+    writeFile(user(QStringLiteral("vxglobals")), "[T]\nnumber= 42 \nword=abc\nyes=true\n");
+    const VxConfigGroup group = VxSharedConfig::openConfig(QStringLiteral("vxglobals"))->group(QStringLiteral("T"));
+    QCOMPARE(group.readEntry(QStringLiteral("number"), 7), 42);
+    QCOMPARE(group.readEntry(QStringLiteral("word"), 7), 0);
+    QCOMPARE(group.readEntry(QStringLiteral("missing"), 7), 7);
+    QCOMPARE(group.readEntry(QStringLiteral("yes"), false), true);
+    QCOMPARE(group.readEntry(QStringLiteral("number"), QVariant(1)), QVariant(42));
+    QVERIFY(!VxConfigGroup().isValid());
+    QCOMPARE(VxConfigGroup().readEntry(QStringLiteral("x"), 3), 3);
+}
+
+QTEST_GUILESS_MAIN(tst_VxConfig)
+#include "tst_vxconfig.moc"
