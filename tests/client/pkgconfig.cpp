@@ -1,0 +1,6 @@
+#include <grinmarktheme.h>
+
+int main()
+{
+    return GrinmarkTheme().isNull() ? 0 : 1;
+}
