@@ -1,0 +1,8 @@
+#ifndef VXCOREADDONS_DEBUG_H
+#define VXCOREADDONS_DEBUG_H
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(VXCOREADDONS)
+
+#endif

@@ -1,0 +1,3 @@
+#include "vxservice_debug.h"
+
+Q_LOGGING_CATEGORY(VXSERVICE, "vx.service", QtWarningMsg)

@@ -1,0 +1,8 @@
+#ifndef VXSERVICE_DEBUG_H
+#define VXSERVICE_DEBUG_H
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(VXSERVICE)
+
+#endif
