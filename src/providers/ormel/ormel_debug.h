@@ -1,0 +1,8 @@
+#ifndef ORMEL_DEBUG_H
+#define ORMEL_DEBUG_H
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(GRINMARK_PLUGIN_ORMEL)
+
+#endif

@@ -1,0 +1,28 @@
+#ifndef ORMELEMOTICONS_H
+#define ORMELEMOTICONS_H
+
+#include <grinmarkprovider.h>
+
+#include <QDomDocument>
+#include <QVariantList>
+
+// The native theme format: "emoticons.xml", a map of pictures to their texts.
+class OrmelEmoticons : public GrinmarkProvider
+{
+    Q_OBJECT
+public:
+    OrmelEmoticons(QObject *parent, const QVariantList &args);
+
+    bool loadTheme(const QString &path) override;
+    bool removeEmoticon(const QString &emo) override;
+    bool addEmoticon(const QString &emo, const QString &text, AddEmoticonOption option) override;
+    void saveTheme() override;
+    void newTheme() override;
+
+private:
+    QString findPicture(const QString &file) const;
+
+    QDomDocument m_themeXml;
+};
+
+#endif
