@@ -4,18 +4,41 @@
 #include "grinmark_export.h"
 #include "grinmarktheme.h"
 
+#include <vxservice.h>
+
 #include <QtCore/QObject>
 #include <QtCore/QScopedPointer>
+#include <QtCore/QSize>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 class GrinmarkPrivate;
 
+/*
+ * The entry point for clients: finds the provider plug-ins, loads themes by name
+ * (cached, and reloaded when their file changes), lists and creates themes.
+ * Hold on to one object; each has its own cache.
+ */
 class GRINMARK_EXPORT Grinmark : public QObject
 {
     Q_OBJECT
 public:
     Grinmark();
     ~Grinmark() override;
+
+    // The current theme, or a null handle when no provider can load it.
+    GrinmarkTheme theme() const;
+    GrinmarkTheme theme(const QString &name) const;
+    // Every theme directory below the data directories, the user's first; a theme
+    // installed twice is listed twice.
+    static QStringList themeList();
+    // Creates an empty theme in the user's theme directory through the given provider,
+    // for example VxService::fromPluginMetaData() of an installed provider plug-in.
+    GrinmarkTheme newTheme(const QString &name, const VxService::Ptr &service);
+
+    // Imposed on themes loaded from now on; invalid (the pictures' own size) by default.
+    void setPreferredEmoticonSize(const QSize &size);
+    QSize preferredEmoticonSize() const;
 
     // The settings below are shared by every program of the user: a change is
     // stored in the user's global configuration and announced on the session bus.

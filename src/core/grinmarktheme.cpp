@@ -1,16 +1,11 @@
 #include "grinmarktheme.h"
 #include "grinmark.h"
 #include "grinmarkprovider_p.h"
+#include "grinmarktheme_p.h"
 
 #include <QVarLengthArray>
 
 #include <cstring>
-
-class GrinmarkTheme::GrinmarkThemeData : public QSharedData
-{
-public:
-    GrinmarkProvider *provider = nullptr;
-};
 
 namespace {
 

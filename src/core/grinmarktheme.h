@@ -89,6 +89,7 @@ public:
     QHash<QString, QStringList> emoticonsMap() const;
 
 private:
+    friend class GrinmarkPrivate;
     QSharedDataPointer<GrinmarkThemeData> d;
 };
 
