@@ -99,7 +99,7 @@ QByteArray tst_Grinmark::nativeTheme(const QString &text, const QString &picture
 
 int tst_Grinmark::created(const char *plugin)
 {
-    return qApp->property(QByteArray(QByteArray("created ") + plugin).constData()).toInt();
+    return QCoreApplication::instance()->property(QByteArray(QByteArray("created ") + plugin).constData()).toInt();
 }
 
 void tst_Grinmark::formatBeatsLocation()

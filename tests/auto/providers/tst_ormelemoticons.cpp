@@ -22,6 +22,7 @@ class tst_OrmelEmoticons : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void cleanupTestCase();
     void load_data();
     void load();
     void picturesFollowTheThemeName();
@@ -64,6 +65,12 @@ void tst_OrmelEmoticons::init()
     m_providers.clear();
     QDir(m_data).removeRecursively();
     QDir(m_system).removeRecursively();
+}
+
+void tst_OrmelEmoticons::cleanupTestCase()
+{
+    qDeleteAll(m_providers);
+    m_providers.clear();
 }
 
 GrinmarkTheme tst_OrmelEmoticons::newProvider()

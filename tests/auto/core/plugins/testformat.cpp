@@ -17,7 +17,7 @@ public:
     {
         // lets a test count how often each plug-in was asked for a provider
         const char *key = "created " TEST_FORMAT_NAME;
-        qApp->setProperty(key, qApp->property(key).toInt() + 1);
+        QCoreApplication::instance()->setProperty(key, QCoreApplication::instance()->property(key).toInt() + 1);
     }
 
     bool loadTheme(const QString &path) override
