@@ -1,0 +1,478 @@
+// grinmark: parse text with an emoticon theme, list, show, pick, create and edit themes.
+#include <grinmark.h>
+#include <grinmarktheme.h>
+
+#include <vxpluginloader.h>
+#include <vxpluginmetadata.h>
+#include <vxservice.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+enum ExitCode {
+    Success = 0,
+    Failure = 1,
+    UsageError = 2,
+};
+
+struct Command
+{
+    const char *name;
+    const char *summary;
+    int (*run)(const QStringList &args);
+};
+
+}
+
+static const QString s_pluginNamespace = QStringLiteral("zorvel/emoticonsthemes");
+static const QString s_fileNameKey = QStringLiteral("X-ORMEL-EmoticonsFileName");
+
+// The library reports failures only in its log: keep what it says, so that a failure
+// is told in one line with its cause, and pass it on after a success.
+static QStringList s_libraryMessages;
+
+static void collectMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg) {
+        std::fprintf(stderr, "%s: %s\n", context.category, qUtf8Printable(message));
+        return;
+    }
+    s_libraryMessages << message;
+}
+
+static void write(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+static void flushLibraryMessages()
+{
+    for (const QString &message : qAsConst(s_libraryMessages))
+        write(stderr, QStringLiteral("grinmark: ") + message + QLatin1Char('\n'));
+    s_libraryMessages.clear();
+}
+
+static QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+static int fail(const QString &what)
+{
+    QString line = QStringLiteral("grinmark: ") + what;
+    if (!s_libraryMessages.isEmpty())
+        line += QStringLiteral(": ") + s_libraryMessages.constLast();
+    s_libraryMessages.clear();
+    write(stderr, line + QLatin1Char('\n'));
+    return Failure;
+}
+
+static int usage(const QString &command, const QString &problem)
+{
+    const QString prefix = command.isEmpty() ? QStringLiteral("grinmark") : QStringLiteral("grinmark ") + command;
+    write(stderr, prefix + QStringLiteral(": ") + problem + QStringLiteral(" (see ") + prefix
+              + QStringLiteral(" --help)\n"));
+    return UsageError;
+}
+
+// Parses a subcommand's arguments; returns false when the command is done (help or a
+// usage error) and *code says how it ended.
+static bool parseArguments(QCommandLineParser &parser, const QString &command, const QString &description,
+                           const QString &syntax, const QStringList &args, int *code)
+{
+    parser.setApplicationDescription(description);
+    const QCommandLineOption help = parser.addHelpOption();
+    parser.addPositionalArgument(command, QString(), command + (syntax.isEmpty() ? QString() : QLatin1Char(' ') + syntax));
+    if (!parser.parse(QStringList{QStringLiteral("grinmark"), command} + args)) {
+        *code = usage(command, parser.errorText());
+        return false;
+    }
+    if (parser.isSet(help)) {
+        // Qt names the program by its full path and lists the command as an argument
+        QStringList lines = parser.helpText().split(QLatin1Char('\n'));
+        lines[0].replace(QRegularExpression(QStringLiteral("^Usage: \\S+")), QStringLiteral("Usage: grinmark"));
+        lines.removeAll(QStringLiteral("  ") + command);
+        const int arguments = lines.indexOf(QStringLiteral("Arguments:"));
+        if (arguments >= 0 && lines.value(arguments + 1).isEmpty())
+            lines.erase(lines.begin() + arguments - 1, lines.begin() + arguments + 1);
+        write(stdout, lines.join(QLatin1Char('\n')));
+        *code = Success;
+        return false;
+    }
+    return true;
+}
+
+static QStringList positional(const QCommandLineParser &parser)
+{
+    return parser.positionalArguments().mid(1);
+}
+
+static QVector<VxPluginMetaData> providerPlugins()
+{
+    return VxPluginLoader::findPlugins(s_pluginNamespace);
+}
+
+static QString formatOf(const VxPluginMetaData &plugin)
+{
+    return plugin.rawData().value(s_fileNameKey).toString();
+}
+
+static GrinmarkTheme loadTheme(const Grinmark &manager, const QString &name, int *code)
+{
+    const GrinmarkTheme theme = manager.theme(name);
+    if (theme.isNull())
+        *code = fail(QStringLiteral("no theme named ") + quoted(name));
+    return theme;
+}
+
+// Saves and tells whether the provider complained: saving reports nothing else.
+static bool saveTheme(GrinmarkTheme &theme)
+{
+    const int before = s_libraryMessages.size();
+    theme.save();
+    return s_libraryMessages.size() == before;
+}
+
+static int runParse(const QStringList &args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption themeOption(QStringLiteral("theme"), QStringLiteral("Use this theme instead of the current one."),
+                                         QStringLiteral("NAME"));
+    const QCommandLineOption strict(QStringLiteral("strict"), QStringLiteral("Only emoticons set off by whitespace or markup."));
+    const QCommandLineOption relaxed(QStringLiteral("relaxed"), QStringLiteral("Emoticons anywhere, also inside words."));
+    const QCommandLineOption html(QStringLiteral("html"), QStringLiteral("The input is HTML already; do not escape it."));
+    const QCommandLineOption exclude(QStringLiteral("exclude"),
+                                     QStringLiteral("Leave this emoticon as text, written as the theme lists it (repeatable)."),
+                                     QStringLiteral("TEXT"));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Give every picture this size in pixels."),
+                                  QStringLiteral("WxH"));
+    parser.addOptions({themeOption, strict, relaxed, html, exclude, size});
+    int code = Success;
+    if (!parseArguments(parser, QStringLiteral("parse"),
+                        QStringLiteral("Prints TEXT (the words joined by spaces, or standard input) as HTML with "
+                                       "the theme's emoticons as pictures. Without --strict or --relaxed the "
+                                       "user's parse mode applies. Put -- before a text that begins with -."),
+                        QStringLiteral("[TEXT...]"), args, &code))
+        return code;
+
+    if (parser.isSet(strict) && parser.isSet(relaxed))
+        return usage(QStringLiteral("parse"), QStringLiteral("--strict and --relaxed exclude each other"));
+    GrinmarkTheme::ParseMode mode = GrinmarkTheme::DefaultParse;
+    if (parser.isSet(strict))
+        mode = GrinmarkTheme::StrictParse;
+    else if (parser.isSet(relaxed))
+        mode = GrinmarkTheme::RelaxedParse;
+
+    Grinmark manager;
+    if (parser.isSet(size)) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(parser.value(size));
+        if (!match.hasMatch())
+            return usage(QStringLiteral("parse"), QStringLiteral("--size wants WIDTHxHEIGHT, such as 24x24"));
+        manager.setPreferredEmoticonSize(QSize(match.captured(1).toInt(), match.captured(2).toInt()));
+    }
+    // the parser's exclusions are escaped texts, as they stand in HTML
+    QStringList excluded;
+    for (const QString &text : parser.values(exclude))
+        excluded << text.toHtmlEscaped();
+
+    QString text;
+    bool newline = true;
+    const QStringList words = positional(parser);
+    if (!words.isEmpty()) {
+        text = words.join(QLatin1Char(' '));
+    } else {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read standard input"));
+        text = QString::fromUtf8(in.readAll());
+        newline = false; // standard input keeps its own line ends
+    }
+
+    const QString name = parser.isSet(themeOption) ? parser.value(themeOption) : Grinmark::currentThemeName();
+    const GrinmarkTheme theme = loadTheme(manager, name, &code);
+    if (theme.isNull())
+        return code;
+    write(stdout, theme.parseEmoticons(parser.isSet(html) ? text : text.toHtmlEscaped(), mode, excluded)
+              + (newline ? QStringLiteral("\n") : QString()));
+    return Success;
+}
+
+static int runList(const QStringList &args)
+{
+    QCommandLineParser parser;
+    int code = Success;
+    if (!parseArguments(parser, QStringLiteral("list"),
+                        QStringLiteral("Prints the installed themes, the user's first; a theme installed for the "
+                                       "user and system-wide is listed twice."),
+                        QString(), args, &code))
+        return code;
+    if (!positional(parser).isEmpty())
+        return usage(QStringLiteral("list"), QStringLiteral("takes no arguments"));
+    for (const QString &name : Grinmark::themeList())
+        write(stdout, name + QLatin1Char('\n'));
+    return Success;
+}
+
+static int runShow(const QStringList &args)
+{
+    QCommandLineParser parser;
+    int code = Success;
+    if (!parseArguments(parser, QStringLiteral("show"),
+                        QStringLiteral("Prints each emoticon of the theme (the current one without NAME): its "
+                                       "picture, a tab and its texts."),
+                        QStringLiteral("[NAME]"), args, &code))
+        return code;
+    const QStringList names = positional(parser);
+    if (names.size() > 1)
+        return usage(QStringLiteral("show"), QStringLiteral("takes at most one theme name"));
+    Grinmark manager;
+    const GrinmarkTheme theme = loadTheme(manager, names.isEmpty() ? Grinmark::currentThemeName() : names.first(), &code);
+    if (theme.isNull())
+        return code;
+    const QHash<QString, QStringList> map = theme.emoticonsMap();
+    QStringList pictures = map.keys();
+    std::sort(pictures.begin(), pictures.end());
+    for (const QString &picture : qAsConst(pictures))
+        write(stdout, picture + QLatin1Char('\t') + map.value(picture).join(QLatin1Char(' ')) + QLatin1Char('\n'));
+    return Success;
+}
+
+static int runCurrent(const QStringList &args)
+{
+    QCommandLineParser parser;
+    int code = Success;
+    if (!parseArguments(parser, QStringLiteral("current"),
+                        QStringLiteral("Prints the current theme on one line and the parse mode (1 strict, 2 relaxed, "
+                                       "plus 4 for skipping HTML) on the next."),
+                        QString(), args, &code))
+        return code;
+    if (!positional(parser).isEmpty())
+        return usage(QStringLiteral("current"), QStringLiteral("takes no arguments"));
+    write(stdout, Grinmark::currentThemeName() + QLatin1Char('\n') + QString::number(int(Grinmark::parseMode()))
+              + QLatin1Char('\n'));
+    return Success;
+}
+
+static int runUse(const QStringList &args)
+{
+    QCommandLineParser parser;
+    int code = Success;
+    if (!parseArguments(parser, QStringLiteral("use"),
+                        QStringLiteral("Makes NAME the current theme of every program of the user."),
+                        QStringLiteral("NAME"), args, &code))
+        return code;
+    const QStringList names = positional(parser);
+    if (names.size() != 1)
+        return usage(QStringLiteral("use"), QStringLiteral("wants one theme name"));
+    // the library stores any name; a name that loads nothing would leave the user without emoticons
+    Grinmark manager;
+    if (loadTheme(manager, names.first(), &code).isNull())
+        return code;
+    Grinmark::setTheme(names.first());
+    flushLibraryMessages();
+    return Success;
+}
+
+static int runMode(const QStringList &args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption skipHtml(QStringLiteral("skip-html"),
+                                      QStringLiteral("Treat text as HTML: leave tags, link texts and entities alone."));
+    parser.addOption(skipHtml);
+    int code = Success;
+    if (!parseArguments(parser, QStringLiteral("mode"),
+                        QStringLiteral("Sets the parse mode of every program of the user."),
+                        QStringLiteral("strict|relaxed"), args, &code))
+        return code;
+    const QStringList words = positional(parser);
+    if (words.size() != 1 || (words.first() != QLatin1String("strict") && words.first() != QLatin1String("relaxed")))
+        return usage(QStringLiteral("mode"), QStringLiteral("wants strict or relaxed"));
+    GrinmarkTheme::ParseMode mode =
+        words.first() == QLatin1String("strict") ? GrinmarkTheme::StrictParse : GrinmarkTheme::RelaxedParse;
+    if (parser.isSet(skipHtml))
+        mode |= GrinmarkTheme::SkipHTML;
+    Grinmark::setParseMode(mode);
+    flushLibraryMessages();
+    return Success;
+}
+
+static int runNew(const QStringList &args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("The theme's file format: emoticons.xml (the default), icondef.xml, "
+                                                   "Emoticons.plist or theme, as far as their providers are installed."),
+                                    QStringLiteral("FORMAT"), QStringLiteral("emoticons.xml"));
+    parser.addOption(format);
+    int code = Success;
+    if (!parseArguments(parser, QStringLiteral("new"),
+                        QStringLiteral("Creates an empty theme in the user's theme directory."),
+                        QStringLiteral("NAME"), args, &code))
+        return code;
+    const QStringList names = positional(parser);
+    if (names.size() != 1)
+        return usage(QStringLiteral("new"), QStringLiteral("wants one theme name"));
+    const QString name = names.first();
+
+    QStringList formats;
+    VxPluginMetaData provider;
+    for (const VxPluginMetaData &plugin : providerPlugins()) {
+        formats << formatOf(plugin);
+        if (formatOf(plugin) == parser.value(format) && !provider.isValid())
+            provider = plugin;
+    }
+    if (!provider.isValid()) {
+        formats.removeDuplicates();
+        formats.sort();
+        return fail(QStringLiteral("no provider for the format ") + quoted(parser.value(format))
+                    + QStringLiteral(" is installed; installed: ") + formats.join(QStringLiteral(", ")));
+    }
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/emoticons/") + name + QLatin1Char('/') + parser.value(format);
+    if (QFile::exists(file))
+        return fail(QStringLiteral("the theme ") + quoted(name) + QStringLiteral(" exists already: ") + file);
+
+    Grinmark manager;
+    if (manager.newTheme(name, VxService::fromPluginMetaData(provider)).isNull() || !QFile::exists(file))
+        return fail(QStringLiteral("could not create the theme ") + quoted(name));
+    flushLibraryMessages();
+    return Success;
+}
+
+static int runAdd(const QStringList &args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption copy(QStringLiteral("copy"), QStringLiteral("Copy the picture into the theme's directory."));
+    parser.addOption(copy);
+    int code = Success;
+    if (!parseArguments(parser, QStringLiteral("add"),
+                        QStringLiteral("Adds PICTURE to the theme with the texts in TEXT, separated by spaces."),
+                        QStringLiteral("NAME PICTURE TEXT"), args, &code))
+        return code;
+    const QStringList words = positional(parser);
+    if (words.size() != 3)
+        return usage(QStringLiteral("add"), QStringLiteral("wants a theme name, a picture and a text"));
+    const QString &text = words.at(2);
+    if (text.trimmed().isEmpty())
+        return usage(QStringLiteral("add"), QStringLiteral("the text is empty"));
+    const QFileInfo picture(words.at(1));
+    if (!picture.isFile())
+        return fail(QStringLiteral("no picture ") + quoted(words.at(1)));
+
+    Grinmark manager;
+    GrinmarkTheme theme = loadTheme(manager, words.at(0), &code);
+    if (theme.isNull())
+        return code;
+    // A theme names its pictures relative to its directory: one left elsewhere would
+    // be gone the next time the theme is loaded.
+    const bool inTheme = picture.absolutePath() == QFileInfo(theme.themePath()).absoluteFilePath();
+    if (!inTheme && !parser.isSet(copy))
+        return fail(quoted(words.at(1)) + QStringLiteral(" is not in the theme's directory ")
+                    + quoted(theme.themePath()) + QStringLiteral("; add it with --copy"));
+    if (!inTheme && QFile::exists(theme.themePath() + QLatin1Char('/') + picture.fileName()))
+        return fail(QStringLiteral("the theme ") + quoted(words.at(0)) + QStringLiteral(" has a picture named ")
+                    + quoted(picture.fileName()) + QStringLiteral(" already"));
+    if (!theme.addEmoticon(picture.absoluteFilePath(), text,
+                           inTheme ? GrinmarkProvider::DoNotCopy : GrinmarkProvider::Copy))
+        return fail(QStringLiteral("could not add ") + quoted(words.at(1)) + QStringLiteral(" to the theme ")
+                    + quoted(words.at(0)));
+    if (!saveTheme(theme))
+        return fail(QStringLiteral("could not save the theme ") + quoted(words.at(0)));
+    flushLibraryMessages();
+    return Success;
+}
+
+static int runRemove(const QStringList &args)
+{
+    QCommandLineParser parser;
+    int code = Success;
+    if (!parseArguments(parser, QStringLiteral("remove"),
+                        QStringLiteral("Removes the emoticon whose texts, joined by single spaces in the order that "
+                                       "show prints, are TEXT. The picture stays."),
+                        QStringLiteral("NAME TEXT"), args, &code))
+        return code;
+    const QStringList words = positional(parser);
+    if (words.size() != 2)
+        return usage(QStringLiteral("remove"), QStringLiteral("wants a theme name and a text"));
+    Grinmark manager;
+    GrinmarkTheme theme = loadTheme(manager, words.at(0), &code);
+    if (theme.isNull())
+        return code;
+    if (!theme.removeEmoticon(words.at(1)))
+        return fail(QStringLiteral("the theme ") + quoted(words.at(0)) + QStringLiteral(" has no emoticon ")
+                    + quoted(words.at(1)));
+    if (!saveTheme(theme))
+        return fail(QStringLiteral("could not save the theme ") + quoted(words.at(0)));
+    flushLibraryMessages();
+    return Success;
+}
+
+static const Command s_commands[] = {
+    {"parse", "Print text as HTML with emoticon pictures", runParse},
+    {"list", "List the installed themes", runList},
+    {"show", "Show the emoticons of a theme", runShow},
+    {"current", "Print the current theme and parse mode", runCurrent},
+    {"use", "Set the current theme", runUse},
+    {"mode", "Set the parse mode", runMode},
+    {"new", "Create an empty theme", runNew},
+    {"add", "Add an emoticon to a theme", runAdd},
+    {"remove", "Remove an emoticon from a theme", runRemove},
+};
+
+static QString overview()
+{
+    QString text = QStringLiteral("Usage: grinmark COMMAND [options] [arguments]\n"
+                                  "Emoticon themes: parse text, pick, create and edit themes.\n\nCommands:\n");
+    for (const Command &command : s_commands)
+        text += QStringLiteral("  %1 %2\n").arg(QLatin1String(command.name), -8).arg(QLatin1String(command.summary));
+    text += QStringLiteral("\n'grinmark COMMAND --help' tells more. Options: --help, --version.\n");
+    return text;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("grinmark"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(GRINMARK_VERSION));
+    qInstallMessageHandler(collectMessage);
+
+    // arguments are UTF-8 whatever the locale says
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromUtf8(argv[i]);
+
+    int code = Success;
+    if (args.isEmpty()) {
+        write(stderr, overview());
+        code = UsageError;
+    } else if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")
+               || args.first() == QLatin1String("help")) {
+        write(stdout, overview());
+    } else if (args.first() == QLatin1String("--version") || args.first() == QLatin1String("-v")) {
+        write(stdout, QStringLiteral("grinmark " GRINMARK_VERSION "\n"));
+    } else {
+        const auto command = std::find_if(std::begin(s_commands), std::end(s_commands), [&](const Command &c) {
+            return args.first() == QLatin1String(c.name);
+        });
+        if (command == std::end(s_commands))
+            code = usage(QString(), QStringLiteral("unknown command ") + quoted(args.first()));
+        else
+            code = command->run(args.mid(1));
+    }
+    if (code == Success)
+        flushLibraryMessages();
+    return code;
+}

@@ -1,0 +1,371 @@
+#include <vxpluginloader.h>
+#include <vxpluginmetadata.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+}
+
+static const QString s_pellow = QStringLiteral(PELLOW_SHARE "/emoticons/Pellow/");
+
+// The element that Pellow's 24x24 picture gives for an emoticon text.
+static QString element(const QString &escaped, const QString &picture, const QString &size = QStringLiteral("24\" height=\"24"))
+{
+    return QStringLiteral("<img align=\"center\" title=\"%1\" alt=\"%1\" src=\"file://%2%3\" width=\"%4\" />")
+        .arg(escaped, s_pellow, picture, size);
+}
+
+class tst_GrinmarkCli : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void parse_data();
+    void parse();
+    void help_data();
+    void help();
+    void settings();
+    void listAndShow();
+    void roundTrip_data();
+    void roundTrip();
+    void failures_data();
+    void failures();
+    void failedSaveKeepsTheTheme();
+
+private:
+    Run run(const QStringList &args, const QByteArray &input = QByteArray());
+    QByteArray snapshot() const;
+    QString userThemes() const { return m_home.filePath(QStringLiteral("data/emoticons")); }
+    void makeTheme(const QString &name, int emoticons);
+    QTemporaryDir m_home;
+};
+
+void tst_GrinmarkCli::initTestCase()
+{
+    QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("system"))) + ':' + PELLOW_SHARE);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("configdirs"))));
+}
+
+void tst_GrinmarkCli::init()
+{
+    QDir(m_home.filePath(QStringLiteral("data"))).removeRecursively();
+    QDir(m_home.filePath(QStringLiteral("config"))).removeRecursively();
+    makeTheme(QStringLiteral("Mine"), 1);
+}
+
+Run tst_GrinmarkCli::run(const QStringList &args, const QByteArray &input)
+{
+    QProcess process;
+    process.start(QStringLiteral(GRINMARK_CLI), args);
+    process.write(input);
+    process.closeWriteChannel();
+    Run result;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+// Every file below the user's data and configuration directories, with its content.
+QByteArray tst_GrinmarkCli::snapshot() const
+{
+    QStringList entries;
+    for (const QString &root : {m_home.filePath(QStringLiteral("data")), m_home.filePath(QStringLiteral("config"))}) {
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            entries << path + QLatin1Char(' ')
+                    + QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex());
+        }
+    }
+    entries.sort();
+    return entries.join(QLatin1Char('\n')).toUtf8();
+}
+
+void tst_GrinmarkCli::makeTheme(const QString &name, int emoticons)
+{
+    const QString dir = userThemes() + QLatin1Char('/') + name;
+    QVERIFY(QDir().mkpath(dir));
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<messaging-emoticon-map>\n";
+    for (int i = 0; i < emoticons; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        QImage picture(6, 6, QImage::Format_ARGB32);
+        picture.fill(Qt::cyan);
+        QVERIFY(picture.save(dir + QStringLiteral("/p%1.png").arg(i)));
+        xml += "    <emoticon file=\"p" + n + ".png\">\n        <string>:" + n + "</string>\n    </emoticon>\n";
+    }
+    xml += "</messaging-emoticon-map>\n";
+    QFile file(dir + QStringLiteral("/emoticons.xml"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(xml);
+}
+
+void tst_GrinmarkCli::parse_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("output");
+
+    const QString smile = element(QStringLiteral(":-)"), QStringLiteral("smile.png"));
+    const QString heart = element(QStringLiteral("&lt;3"), QStringLiteral("heart.png"));
+    const QStringList pellow{QStringLiteral("parse"), QStringLiteral("--theme"), QStringLiteral("Pellow")};
+    QTest::newRow("plain text") << pellow + QStringList{QStringLiteral("Hello"), QStringLiteral(":-)"), QStringLiteral("<3 if a<b")}
+                                << QByteArray() << QStringLiteral("Hello ") + smile + QLatin1Char(' ') + heart
+                                       + QStringLiteral(" if a&lt;b\n");
+    QTest::newRow("current theme") << QStringList{QStringLiteral("parse"), QStringLiteral("x :-)")} << QByteArray()
+                                   << QStringLiteral("x ") + smile + QLatin1Char('\n');
+    QTest::newRow("html") << pellow + QStringList{QStringLiteral("--html"), QStringLiteral("<b>:-)</b> &lt;3 <3")}
+                          << QByteArray() << QStringLiteral("<b>") + smile + QStringLiteral("</b> ") + heart + QStringLiteral(" <3\n");
+    QTest::newRow("exclude") << pellow + QStringList{QStringLiteral("--exclude"), QStringLiteral(":-)"), QStringLiteral("--exclude"),
+                                                     QStringLiteral("<3"), QStringLiteral(":-) <3 :)")}
+                             << QByteArray()
+                             << QStringLiteral(":-) &lt;3 ") + element(QStringLiteral(":)"), QStringLiteral("smile.png")) + QLatin1Char('\n');
+    QTest::newRow("strict") << pellow + QStringList{QStringLiteral("--strict"), QStringLiteral("a:)")} << QByteArray()
+                            << QStringLiteral("a:)\n");
+    QTest::newRow("relaxed") << pellow + QStringList{QStringLiteral("--relaxed"), QStringLiteral("a:)")} << QByteArray()
+                             << QStringLiteral("a") + element(QStringLiteral(":)"), QStringLiteral("smile.png")) + QLatin1Char('\n');
+    QTest::newRow("size") << pellow + QStringList{QStringLiteral("--size"), QStringLiteral("10x12"), QStringLiteral(":-)")}
+                          << QByteArray() << element(QStringLiteral(":-)"), QStringLiteral("smile.png"), QStringLiteral("10\" height=\"12")) + QLatin1Char('\n');
+    QTest::newRow("standard input") << pellow << QByteArray("one :-)\ntwo & three\n")
+                                    << QStringLiteral("one ") + smile + QStringLiteral("\ntwo &amp; three\n");
+    QTest::newRow("text after --") << pellow + QStringList{QStringLiteral("--"), QStringLiteral("-_-")} << QByteArray()
+                                   << element(QStringLiteral("-_-"), QStringLiteral("annoyed.png")) + QLatin1Char('\n');
+    QTest::newRow("unicode") << pellow + QStringList{QStringLiteral("gr\u00fc\u00dfe \U0001F600 :-)")} << QByteArray()
+                             << QStringLiteral("gr\u00fc\u00dfe \U0001F600 ") + smile + QLatin1Char('\n');
+}
+
+void tst_GrinmarkCli::parse()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, output);
+    const Run result = run(args, input);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, output);
+}
+
+void tst_GrinmarkCli::help_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *command : {"parse", "list", "show", "current", "use", "mode", "new", "add", "remove"})
+        QTest::newRow(command) << QString::fromLatin1(command);
+}
+
+void tst_GrinmarkCli::help()
+{
+    QFETCH(QString, command);
+    const QByteArray before = snapshot();
+    const Run result = run({command, QStringLiteral("--help")});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.startsWith(QStringLiteral("Usage: grinmark [options] ") + command), qPrintable(result.out));
+    QCOMPARE(snapshot(), before);
+
+    const Run overview = run({QStringLiteral("--help")});
+    QCOMPARE(overview.exitCode, 0);
+    QVERIFY(overview.out.contains(QLatin1Char('\n') + QStringLiteral("  ") + command + QLatin1Char(' ')));
+    const Run version = run({QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY(version.out.startsWith(QLatin1String("grinmark ")));
+}
+
+void tst_GrinmarkCli::settings()
+{
+    QCOMPARE(run({QStringLiteral("current")}).out, QStringLiteral("Pellow\n2\n"));
+    Run result = run({QStringLiteral("use"), QStringLiteral("Mine")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(run({QStringLiteral("mode"), QStringLiteral("strict"), QStringLiteral("--skip-html")}).exitCode, 0);
+    QCOMPARE(run({QStringLiteral("current")}).out, QStringLiteral("Mine\n5\n"));
+    QCOMPARE(run({QStringLiteral("mode"), QStringLiteral("relaxed")}).exitCode, 0);
+    QCOMPARE(run({QStringLiteral("current")}).out, QStringLiteral("Mine\n2\n"));
+    // the current theme is what show and parse use without a name
+    QVERIFY(run({QStringLiteral("show")}).out.endsWith(QLatin1String("/p0.png\t:0\n")));
+}
+
+void tst_GrinmarkCli::listAndShow()
+{
+    QDir().mkpath(userThemes() + QStringLiteral("/Pellow"));
+    QDir().mkpath(userThemes() + QStringLiteral("/aaa"));
+    QCOMPARE(run({QStringLiteral("list")}).out, QStringLiteral("Mine\nPellow\naaa\nPellow\n"));
+
+    const Run pellow = run({QStringLiteral("show"), QStringLiteral("Pellow")});
+    QCOMPARE(pellow.exitCode, 0);
+    const QStringList lines = pellow.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.size() >= 40);
+    QStringList sorted = lines;
+    sorted.sort();
+    QCOMPARE(lines, sorted);
+    QVERIFY(lines.contains(s_pellow + QStringLiteral("smile.png\t:-) :) =) :]")));
+    QVERIFY(lines.contains(s_pellow + QStringLiteral("heart.png\t<3 (L) (l)")));
+}
+
+void tst_GrinmarkCli::roundTrip_data()
+{
+    QTest::addColumn<QString>("format");
+    const QVector<VxPluginMetaData> plugins = VxPluginLoader::findPlugins(QStringLiteral("zorvel/emoticonsthemes"));
+    for (const VxPluginMetaData &plugin : plugins) {
+        const QString format = plugin.rawData().value(QStringLiteral("X-ORMEL-EmoticonsFileName")).toString();
+        QTest::newRow(qPrintable(format)) << format;
+    }
+    QVERIFY(plugins.size() >= 1);
+}
+
+void tst_GrinmarkCli::roundTrip()
+{
+    QFETCH(QString, format);
+    QCOMPARE(run({QStringLiteral("new"), QStringLiteral("Round"), QStringLiteral("--format"), format}).exitCode, 0);
+    QVERIFY(QFile::exists(userThemes() + QStringLiteral("/Round/") + format));
+    QCOMPARE(run({QStringLiteral("show"), QStringLiteral("Round")}).out, QString());
+
+    const QString picture = m_home.filePath(QStringLiteral("wave.png"));
+    QImage(12, 12, QImage::Format_ARGB32).save(picture);
+    Run result = run({QStringLiteral("add"), QStringLiteral("Round"), picture, QStringLiteral(":wave: o/"), QStringLiteral("--copy")});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QString copy = userThemes() + QStringLiteral("/Round/wave.png");
+    QCOMPARE(run({QStringLiteral("show"), QStringLiteral("Round")}).out, copy + QStringLiteral("\t:wave: o/\n"));
+    QVERIFY(run({QStringLiteral("parse"), QStringLiteral("--theme"), QStringLiteral("Round"), QStringLiteral("hi o/")})
+                .out.contains(QStringLiteral("src=\"file://") + copy + QStringLiteral("\" width=\"12\"")));
+
+    // a picture already in the theme needs no copy
+    QImage(3, 3, QImage::Format_ARGB32).save(userThemes() + QStringLiteral("/Round/dot.png"));
+    QCOMPARE(run({QStringLiteral("add"), QStringLiteral("Round"), userThemes() + QStringLiteral("/Round/dot.png"), QStringLiteral(".")}).exitCode, 0);
+
+    result = run({QStringLiteral("remove"), QStringLiteral("Round"), QStringLiteral(":wave: o/")});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(run({QStringLiteral("show"), QStringLiteral("Round")}).out, userThemes() + QStringLiteral("/Round/dot.png\t.\n"));
+    QVERIFY(QFile::exists(copy));
+}
+
+void tst_GrinmarkCli::failures_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // a regular expression for the one line on standard error
+
+    const QString picture = QStringLiteral(PELLOW_SHARE "/emoticons/Pellow/smile.png");
+    QTest::newRow("no command") << QStringList() << 2 << QStringLiteral("^Usage: grinmark COMMAND");
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2 << QStringLiteral("unknown command \"frobnicate\"");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("parse"), QStringLiteral("--loud"), QStringLiteral("x")} << 2
+                                    << QStringLiteral("^grinmark parse: Unknown option 'loud'");
+    QTest::newRow("strict and relaxed") << QStringList{QStringLiteral("parse"), QStringLiteral("--strict"), QStringLiteral("--relaxed"), QStringLiteral("x")}
+                                        << 2 << QStringLiteral("exclude each other");
+    QTest::newRow("bad size") << QStringList{QStringLiteral("parse"), QStringLiteral("--size"), QStringLiteral("big"), QStringLiteral("x")} << 2
+                              << QStringLiteral("--size wants");
+    QTest::newRow("parse unknown theme") << QStringList{QStringLiteral("parse"), QStringLiteral("--theme"), QStringLiteral("Nope"), QStringLiteral("x")}
+                                         << 1 << QStringLiteral("^grinmark: no theme named \"Nope\"$");
+    QTest::newRow("list with arguments") << QStringList{QStringLiteral("list"), QStringLiteral("x")} << 2 << QStringLiteral("takes no arguments");
+    QTest::newRow("show unknown theme") << QStringList{QStringLiteral("show"), QStringLiteral("Nope")} << 1 << QStringLiteral("no theme named \"Nope\"");
+    QTest::newRow("show two themes") << QStringList{QStringLiteral("show"), QStringLiteral("a"), QStringLiteral("b")} << 2 << QStringLiteral("at most one");
+    QTest::newRow("current with arguments") << QStringList{QStringLiteral("current"), QStringLiteral("x")} << 2 << QStringLiteral("takes no arguments");
+    QTest::newRow("use nothing") << QStringList{QStringLiteral("use")} << 2 << QStringLiteral("wants one theme name");
+    QTest::newRow("use unknown theme") << QStringList{QStringLiteral("use"), QStringLiteral("Nope")} << 1 << QStringLiteral("no theme named \"Nope\"");
+    QTest::newRow("use a path") << QStringList{QStringLiteral("use"), QStringLiteral("../emoticons/Mine")} << 1
+                                << QStringLiteral("no theme named .*Refusing the theme name");
+    QTest::newRow("mode unknown") << QStringList{QStringLiteral("mode"), QStringLiteral("loose")} << 2 << QStringLiteral("strict or relaxed");
+    QTest::newRow("new without name") << QStringList{QStringLiteral("new")} << 2 << QStringLiteral("wants one theme name");
+    QTest::newRow("new in unknown format") << QStringList{QStringLiteral("new"), QStringLiteral("X"), QStringLiteral("--format"), QStringLiteral("x.fmt")}
+                                           << 1 << QStringLiteral("no provider for the format \"x.fmt\" is installed; installed: .*emoticons.xml");
+    QTest::newRow("new over a theme") << QStringList{QStringLiteral("new"), QStringLiteral("Mine")} << 1 << QStringLiteral("\"Mine\" exists already");
+    QTest::newRow("new with a path") << QStringList{QStringLiteral("new"), QStringLiteral("a/b")} << 1
+                                     << QStringLiteral("could not create the theme \"a/b\": Refusing the theme name");
+    QTest::newRow("add too little") << QStringList{QStringLiteral("add"), QStringLiteral("Mine")} << 2 << QStringLiteral("wants a theme name");
+    QTest::newRow("add empty text") << QStringList{QStringLiteral("add"), QStringLiteral("Mine"), picture, QStringLiteral(" ")} << 2
+                                    << QStringLiteral("the text is empty");
+    QTest::newRow("add missing picture") << QStringList{QStringLiteral("add"), QStringLiteral("Mine"), QStringLiteral("/nonexistent.png"), QStringLiteral(":x")}
+                                         << 1 << QStringLiteral("no picture \"/nonexistent.png\"");
+    QTest::newRow("add to unknown theme") << QStringList{QStringLiteral("add"), QStringLiteral("Nope"), picture, QStringLiteral(":x")} << 1
+                                          << QStringLiteral("no theme named \"Nope\"");
+    QTest::newRow("add from elsewhere") << QStringList{QStringLiteral("add"), QStringLiteral("Mine"), picture, QStringLiteral(":x")} << 1
+                                        << QStringLiteral("is not in the theme's directory .*; add it with --copy$");
+    QTest::newRow("add over a picture") << QStringList{QStringLiteral("add"), QStringLiteral("Mine"), QStringLiteral("PICTURE_P0"), QStringLiteral(":x"), QStringLiteral("--copy")}
+                                        << 1 << QStringLiteral("has a picture named \"p0.png\" already");
+    QTest::newRow("remove unknown text") << QStringList{QStringLiteral("remove"), QStringLiteral("Mine"), QStringLiteral(":nope")} << 1
+                                         << QStringLiteral("the theme \"Mine\" has no emoticon \":nope\"");
+    QTest::newRow("remove from unknown theme") << QStringList{QStringLiteral("remove"), QStringLiteral("Nope"), QStringLiteral(":0")} << 1
+                                               << QStringLiteral("no theme named");
+}
+
+void tst_GrinmarkCli::failures()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    // a picture of the same name as one in the theme, but elsewhere
+    const QString other = m_home.filePath(QStringLiteral("elsewhere/p0.png"));
+    QDir().mkpath(QFileInfo(other).absolutePath());
+    QImage(2, 2, QImage::Format_ARGB32).save(other);
+    args.replaceInStrings(QStringLiteral("PICTURE_P0"), other);
+
+    const QByteArray before = snapshot();
+    const Run result = run(args);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.out, QString());
+    if (exitCode == 1)
+        QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(QRegularExpression(message, QRegularExpression::MultilineOption).match(result.err).hasMatch(), qPrintable(result.err));
+    QCOMPARE(snapshot(), before);
+}
+
+void tst_GrinmarkCli::failedSaveKeepsTheTheme()
+{
+    makeTheme(QStringLiteral("Big"), 120);
+    const QString file = userThemes() + QStringLiteral("/Big/emoticons.xml");
+    QFile original(file);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray content = original.readAll();
+    QVERIFY(content.size() > 8192);
+
+    // The tool runs with a file size limit, as if the disk filled up during the save.
+    struct rlimit old;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit limited = old;
+    limited.rlim_cur = 8192;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const Run result = run({QStringLiteral("remove"), QStringLiteral("Big"), QStringLiteral(":7")});
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.startsWith(QLatin1String("grinmark: could not save the theme \"Big\": ")), qPrintable(result.err));
+    QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
+    QFile after(file);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), content);
+}
+
+QTEST_GUILESS_MAIN(tst_GrinmarkCli)
+#include "tst_grinmarkcli.moc"
