@@ -76,6 +76,31 @@ void GrinmarkCandidates::add(const GrinmarkProvider::Emoticon &record, bool esca
         m_byNeedle.insert(key, record);
 }
 
+void GrinmarkCandidates::assign(const QVector<GrinmarkProvider::Emoticon> &records, bool escaped)
+{
+    const auto length = [escaped](const GrinmarkProvider::Emoticon &e) {
+        return (escaped ? e.matchTextEscaped : e.matchText).size();
+    };
+    m_records = records;
+    std::stable_sort(m_records.begin(), m_records.end(),
+                     [&](const GrinmarkProvider::Emoticon &a, const GrinmarkProvider::Emoticon &b) {
+                         return length(a) > length(b);
+                     });
+    m_lengths.clear();
+    m_byNeedle.clear();
+    m_byNeedle.reserve(records.size());
+    // in the order added, so that the first record of a needle is the one kept
+    for (const GrinmarkProvider::Emoticon &record : records) {
+        if (!m_lengths.contains(length(record))) {
+            const auto at = std::lower_bound(m_lengths.begin(), m_lengths.end(), length(record), std::greater<int>());
+            m_lengths.insert(at, length(record));
+        }
+        const QStringView key(escaped ? record.matchTextEscaped : record.matchText);
+        if (!m_byNeedle.contains(key))
+            m_byNeedle.insert(key, record);
+    }
+}
+
 void GrinmarkProviderPrivate::appendToBucket(QChar key, const GrinmarkProvider::Emoticon &record)
 {
     m_emoticonsIndex[key].append(record);
@@ -94,10 +119,8 @@ void GrinmarkProviderPrivate::rebuildLookup(QChar key)
             m_ascii[unit] = nullptr;
         return;
     }
-    GrinmarkLookupEntry &entry = m_lookup[unit];
-    entry = GrinmarkLookupEntry();
-    if (unit < 0x80)
-        m_ascii[unit] = &entry;
+    QVector<GrinmarkProvider::Emoticon> plain;
+    QVector<GrinmarkProvider::Emoticon> escaped;
     const GrinmarkProvider::Emoticon *previous = nullptr;
     for (const GrinmarkProvider::Emoticon &record : *bucket) {
         // a record filed under the same key twice needs trying only once
@@ -105,10 +128,15 @@ void GrinmarkProviderPrivate::rebuildLookup(QChar key)
             continue;
         previous = &record;
         if (record.matchText.at(0) == key)
-            entry.m_plain.add(record, false);
+            plain.append(record);
         if (record.matchTextEscaped.at(0) == key)
-            entry.m_escaped.add(record, true);
+            escaped.append(record);
     }
+    GrinmarkLookupEntry &entry = m_lookup[unit];
+    entry.m_plain.assign(plain, false);
+    entry.m_escaped.assign(escaped, true);
+    if (unit < 0x80)
+        m_ascii[unit] = &entry;
 }
 
 GrinmarkProvider::GrinmarkProvider(QObject *parent)

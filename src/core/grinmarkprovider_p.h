@@ -21,6 +21,8 @@ struct GrinmarkCandidates
     QHash<QStringView, GrinmarkProvider::Emoticon> m_byNeedle;
 
     void add(const GrinmarkProvider::Emoticon &record, bool escaped);
+    // Replaces the candidates with records, given in the order they were added.
+    void assign(const QVector<GrinmarkProvider::Emoticon> &records, bool escaped);
 };
 
 struct GrinmarkLookupEntry

@@ -84,6 +84,11 @@ void tst_GrinmarkTheme::initTestCase()
     m_large.add(QStringLiteral("/t/large.png"), texts);
     // the same text for a second picture: the first one added wins
     m_large.add(QStringLiteral("/t/second.png"), {QStringLiteral(":a"), QStringLiteral("\U0001F601")});
+    // records taken out again leave the buckets as if never added
+    const QStringList removed = {QStringLiteral(":a"), QStringLiteral(":zz"), QStringLiteral("\U0001F602"), QStringLiteral("&lt;x")};
+    m_large.add(QStringLiteral("/t/removed.png"), removed);
+    m_large.removeIndexItem(QStringLiteral("/t/removed.png"), removed);
+    m_large.removeMapItem(QStringLiteral("/t/removed.png"));
 }
 
 void tst_GrinmarkTheme::tokenize_data()
