@@ -97,8 +97,14 @@ int main(int argc, char **argv)
     for (const bool emoji : {false, true}) {
         TestProvider provider;
         const QStringList texts = emoji ? emojiTexts() : classicTexts();
+        QElapsedTimer filling;
+        filling.start();
+        // a valid size, so that no picture is read: this times the index alone
+        provider.setPreferredEmoticonSize(QSize(24, 24));
         for (int i = 0; i < texts.size(); ++i)
             provider.add(QStringLiteral("/usr/share/emoticons/Bench/%1.png").arg(i), {texts.at(i)});
+        std::printf("%-8s %d texts indexed in %.2f ms\n", emoji ? "emoji" : "classic", int(texts.size()),
+                    filling.nsecsElapsed() / 1e6);
         const GrinmarkTheme theme(&provider);
         const QString text = corpus(texts, megabytes);
         // the obvious scan is slow; a slice of the corpus is enough to time it
