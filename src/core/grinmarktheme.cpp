@@ -102,8 +102,8 @@ static void scan(const GrinmarkProviderPrivate &provider, const QString &message
                 }
                 if (c == '&')
                     inEntity = true;
-                else if (!continuesEntityName(c))
-                    inEntity = false; // the entity, if any, has ended
+                else if (inEntity && !continuesEntityName(c))
+                    inEntity = false; // the entity has ended
             }
             if (inLink)
                 break;
