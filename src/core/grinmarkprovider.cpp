@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-// Spec'd HTML escaping of a text: &, <, > and the double quote; nothing else.
+// The escaping of emoticon texts: &, <, > and the double quote; the apostrophe stays.
 static QString htmlEscaped(const QString &text)
 {
     int extra = 0;
