@@ -282,7 +282,6 @@ static int runUse(const QStringList &args)
     if (loadTheme(manager, names.first(), &code).isNull())
         return code;
     Grinmark::setTheme(names.first());
-    flushLibraryMessages();
     return Success;
 }
 
@@ -305,7 +304,6 @@ static int runMode(const QStringList &args)
     if (parser.isSet(skipHtml))
         mode |= GrinmarkTheme::SkipHTML;
     Grinmark::setParseMode(mode);
-    flushLibraryMessages();
     return Success;
 }
 
@@ -348,7 +346,6 @@ static int runNew(const QStringList &args)
     Grinmark manager;
     if (manager.newTheme(name, VxService::fromPluginMetaData(provider)).isNull() || !QFile::exists(file))
         return fail(QStringLiteral("could not create the theme ") + quoted(name));
-    flushLibraryMessages();
     return Success;
 }
 
@@ -391,7 +388,6 @@ static int runAdd(const QStringList &args)
                     + quoted(words.at(0)));
     if (!saveTheme(theme))
         return fail(QStringLiteral("could not save the theme ") + quoted(words.at(0)));
-    flushLibraryMessages();
     return Success;
 }
 
@@ -416,7 +412,6 @@ static int runRemove(const QStringList &args)
                     + quoted(words.at(1)));
     if (!saveTheme(theme))
         return fail(QStringLiteral("could not save the theme ") + quoted(words.at(0)));
-    flushLibraryMessages();
     return Success;
 }
 

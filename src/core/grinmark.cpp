@@ -103,17 +103,19 @@ GrinmarkTheme GrinmarkPrivate::registerProvider(const QString &name, const QStri
 GrinmarkTheme GrinmarkPrivate::loadTheme(const QString &name)
 {
     const QString prefix = QLatin1String("emoticons/") + name + QLatin1Char('/');
+    const auto locate = [&prefix](const QString &fileName) {
+        return QStandardPaths::locate(QStandardPaths::GenericDataLocation, prefix + fileName);
+    };
+    // every plug-in before any legacy service, whatever their priorities
     for (const VxPluginMetaData &plugin : qAsConst(m_plugins)) {
-        const QString fileName = plugin.rawData().value(s_fileNameKey).toString();
-        const QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation, prefix + fileName);
+        const QString path = locate(plugin.rawData().value(s_fileNameKey).toString());
         if (path.isEmpty())
             continue;
         if (GrinmarkProvider *provider = loadProvider(plugin))
             return registerProvider(name, path, provider);
     }
     for (const VxService::Ptr &service : qAsConst(m_oldStylePlugins)) {
-        const QString fileName = service->property(s_fileNameKey).toString();
-        const QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation, prefix + fileName);
+        const QString path = locate(service->property(s_fileNameKey).toString());
         if (path.isEmpty())
             continue;
         if (GrinmarkProvider *provider = loadProvider(service))
@@ -158,8 +160,9 @@ GrinmarkTheme Grinmark::theme() const
 
 GrinmarkTheme Grinmark::theme(const QString &name) const
 {
+    // only loaded themes are cached, so a hit is never null
     const auto cached = d->m_themes.constFind(name);
-    if (cached != d->m_themes.constEnd() && !cached->isNull())
+    if (cached != d->m_themes.constEnd())
         return *cached;
     if (!GrinmarkPrivate::isSafeThemeName(name))
         return GrinmarkTheme();

@@ -54,51 +54,48 @@ bool GrinmarkProvider::Emoticon::operator==(const Emoticon &other) const
         && picPath == other.picPath && picHTMLCode == other.picHTMLCode;
 }
 
-void GrinmarkCandidates::add(const GrinmarkProvider::Emoticon &record, bool escaped)
+static const QString &needle(const GrinmarkProvider::Emoticon &e, bool escaped)
 {
-    const auto needle = [escaped](const GrinmarkProvider::Emoticon &e) -> const QString & {
-        return escaped ? e.matchTextEscaped : e.matchText;
-    };
-    const int length = needle(record).size();
-    const auto at = std::upper_bound(m_records.begin(), m_records.end(), length,
-                                     [&](int len, const GrinmarkProvider::Emoticon &e) {
-                                         return len > needle(e).size();
-                                     });
-    m_records.insert(at, record);
+    return escaped ? e.matchTextEscaped : e.matchText;
+}
 
+void GrinmarkCandidates::indexNeedle(const GrinmarkProvider::Emoticon &record, bool escaped)
+{
+    const int length = needle(record, escaped).size();
     const auto lengthAt = std::lower_bound(m_lengths.begin(), m_lengths.end(), length, std::greater<int>());
     if (lengthAt == m_lengths.end() || *lengthAt != length)
         m_lengths.insert(lengthAt, length);
 
     // The key views the text's shared buffer, which the record stored beside it keeps alive.
-    const QStringView key(needle(record));
+    const QStringView key(needle(record, escaped));
     if (!m_byNeedle.contains(key))
         m_byNeedle.insert(key, record);
 }
 
+void GrinmarkCandidates::add(const GrinmarkProvider::Emoticon &record, bool escaped)
+{
+    const int length = needle(record, escaped).size();
+    const auto at = std::upper_bound(m_records.begin(), m_records.end(), length,
+                                     [escaped](int len, const GrinmarkProvider::Emoticon &e) {
+                                         return len > needle(e, escaped).size();
+                                     });
+    m_records.insert(at, record);
+    indexNeedle(record, escaped);
+}
+
 void GrinmarkCandidates::assign(const QVector<GrinmarkProvider::Emoticon> &records, bool escaped)
 {
-    const auto length = [escaped](const GrinmarkProvider::Emoticon &e) {
-        return (escaped ? e.matchTextEscaped : e.matchText).size();
-    };
     m_records = records;
     std::stable_sort(m_records.begin(), m_records.end(),
-                     [&](const GrinmarkProvider::Emoticon &a, const GrinmarkProvider::Emoticon &b) {
-                         return length(a) > length(b);
+                     [escaped](const GrinmarkProvider::Emoticon &a, const GrinmarkProvider::Emoticon &b) {
+                         return needle(a, escaped).size() > needle(b, escaped).size();
                      });
     m_lengths.clear();
     m_byNeedle.clear();
     m_byNeedle.reserve(records.size());
     // in the order added, so that the first record of a needle is the one kept
-    for (const GrinmarkProvider::Emoticon &record : records) {
-        if (!m_lengths.contains(length(record))) {
-            const auto at = std::lower_bound(m_lengths.begin(), m_lengths.end(), length(record), std::greater<int>());
-            m_lengths.insert(at, length(record));
-        }
-        const QStringView key(escaped ? record.matchTextEscaped : record.matchText);
-        if (!m_byNeedle.contains(key))
-            m_byNeedle.insert(key, record);
-    }
+    for (const GrinmarkProvider::Emoticon &record : records)
+        indexNeedle(record, escaped);
 }
 
 void GrinmarkProviderPrivate::appendToBucket(QChar key, const GrinmarkProvider::Emoticon &record)

@@ -23,6 +23,10 @@ struct GrinmarkCandidates
     void add(const GrinmarkProvider::Emoticon &record, bool escaped);
     // Replaces the candidates with records, given in the order they were added.
     void assign(const QVector<GrinmarkProvider::Emoticon> &records, bool escaped);
+
+private:
+    // Files the record's needle and length; the first record of a needle stays.
+    void indexNeedle(const GrinmarkProvider::Emoticon &record, bool escaped);
 };
 
 struct GrinmarkLookupEntry

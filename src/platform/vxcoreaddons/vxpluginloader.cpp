@@ -30,20 +30,26 @@ static QStringList librarySuffixes()
 #endif
 }
 
+// An absolute path as it is, else the path below each library path.
+static QStringList belowLibraryPaths(const QString &relative)
+{
+    if (QDir::isAbsolutePath(relative))
+        return {relative};
+    QStringList paths = QCoreApplication::libraryPaths();
+    if (!relative.isEmpty()) {
+        for (QString &path : paths)
+            path += QLatin1Char('/') + relative;
+    }
+    return paths;
+}
+
 static QString findLibrary(const QString &plugin)
 {
     if (plugin.isEmpty())
         return QString();
-    QStringList bases;
-    if (QDir::isAbsolutePath(plugin)) {
-        bases << plugin;
-    } else {
-        const QStringList paths = QCoreApplication::libraryPaths();
-        for (const QString &path : paths)
-            bases << path + QLatin1Char('/') + plugin;
-    }
+    const QStringList bases = belowLibraryPaths(plugin);
     const QStringList suffixes = librarySuffixes();
-    for (const QString &base : qAsConst(bases)) {
+    for (const QString &base : bases) {
         const QFileInfo exact(base);
         if (exact.isFile())
             return exact.absoluteFilePath();
@@ -109,18 +115,10 @@ QString VxPluginLoader::errorString() const
 QVector<VxPluginMetaData> VxPluginLoader::findPlugins(
     const QString &directory, std::function<bool(const VxPluginMetaData &)> filter)
 {
-    QStringList dirs;
-    if (QDir::isAbsolutePath(directory)) {
-        dirs << directory;
-    } else {
-        const QStringList paths = QCoreApplication::libraryPaths();
-        for (const QString &path : paths)
-            dirs << (directory.isEmpty() ? path : path + QLatin1Char('/') + directory);
-    }
-
+    const QStringList dirs = belowLibraryPaths(directory);
     QVector<VxPluginMetaData> plugins;
     QSet<QString> seen;
-    for (const QString &dir : qAsConst(dirs)) {
+    for (const QString &dir : dirs) {
         const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files, QDir::Name);
         for (const QFileInfo &file : files) {
             if (!QLibrary::isLibrary(file.fileName()) || seen.contains(file.fileName()))
