@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 
-static const QString s_globalsName = QStringLiteral("vxglobals");
+static const QLatin1String s_globalsName("vxglobals");
 
 namespace {
 
@@ -96,30 +96,58 @@ static QString entryValue(const QString &raw)
     return unescapeValue(raw.mid(raw.indexOf(QLatin1Char('=')) + 1).trimmed());
 }
 
-static bool readLines(const QString &path, QStringList *lines)
+namespace {
+
+// A file as its lines of bytes, so that what a write does not change goes back
+// byte for byte: another program's group may hold bytes that are not UTF-8.
+struct ConfigFile
+{
+    QList<QByteArray> lines; // without their "\n"; a "\r" before it stays in the line
+    bool finalNewline = true;
+
+    static QString text(const QByteArray &line)
+    {
+        const int size = line.endsWith('\r') ? line.size() - 1 : line.size();
+        return QString::fromUtf8(line.constData(), size);
+    }
+    // new lines follow the file's own line ending
+    QByteArray lineEnd() const { return !lines.isEmpty() && lines.constFirst().endsWith('\r') ? "\r" : ""; }
+};
+
+}
+
+static bool readFile(const QString &path, ConfigFile *config)
 {
     QFile file(path);
     if (!file.exists())
         return true;
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    *lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    if (data.isEmpty())
+        return true;
+    config->lines = data.split('\n');
     // a final newline leaves an empty last part that is not a line
-    if (!lines->isEmpty() && lines->constLast().isEmpty())
-        lines->removeLast();
+    config->finalNewline = config->lines.constLast().isEmpty();
+    if (config->finalNewline)
+        config->lines.removeLast();
     return true;
 }
 
 // Applies changes to the lines of a file, keeping every other group, key and comment.
-static void applyChanges(QStringList &lines, const QVector<VxConfigChange> &changes)
+static void applyChanges(ConfigFile &file, const QVector<VxConfigChange> &changes)
 {
+    QList<QByteArray> &lines = file.lines;
+    const QByteArray lineEnd = file.lineEnd();
     for (const VxConfigChange &change : changes) {
         QString group; // entries before any header belong to the unnamed group
         int groupStart = -1; // line after the header of the change's group
         int groupEnd = -1; // line after its last entry
         int found = -1;
         for (int i = 0; i < lines.size(); ++i) {
-            const Line line = classify(lines.at(i));
+            const Line line = classify(ConfigFile::text(lines.at(i)));
             if (line.kind == LineKind::Group) {
                 group = line.name;
                 if (group == change.group && groupStart < 0)
@@ -143,7 +171,7 @@ static void applyChanges(QStringList &lines, const QVector<VxConfigChange> &chan
                 }
             }
         }
-        const QString text = change.key + QLatin1Char('=') + escapeValue(change.value);
+        const QByteArray text = (change.key + QLatin1Char('=') + escapeValue(change.value)).toUtf8() + lineEnd;
         if (found >= 0) {
             if (change.remove)
                 lines.removeAt(found);
@@ -151,14 +179,16 @@ static void applyChanges(QStringList &lines, const QVector<VxConfigChange> &chan
                 lines[found] = text;
         } else if (!change.remove) {
             if (groupStart < 0) {
-                if (!lines.isEmpty() && !lines.constLast().trimmed().isEmpty())
-                    lines.append(QString());
+                if (!lines.isEmpty() && !ConfigFile::text(lines.constLast()).trimmed().isEmpty())
+                    lines.append(lineEnd);
                 if (!change.group.isEmpty())
-                    lines.append(QLatin1Char('[') + change.group + QLatin1Char(']'));
+                    lines.append((QLatin1Char('[') + change.group + QLatin1Char(']')).toUtf8() + lineEnd);
                 lines.append(text);
             } else {
                 lines.insert(groupEnd, text);
             }
+            // a line added after an unterminated last line must not run into it
+            file.finalNewline = true;
         }
     }
 }
@@ -166,19 +196,22 @@ static void applyChanges(QStringList &lines, const QVector<VxConfigChange> &chan
 static bool writeChanges(const QString &path, const QVector<VxConfigChange> &changes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    // Another process may write the same file: read, change and replace it under a lock.
+    // Another process may write the same file: read, change and replace it under a
+    // lock. Writing without it could drop the other process's change.
     QLockFile lock(path + QLatin1String(".lock"));
     lock.setStaleLockTime(10000);
-    if (!lock.tryLock(5000))
-        qCWarning(VXCONFIG) << "Could not lock" << path << "- writing anyway";
-    QStringList lines;
-    if (!readLines(path, &lines)) {
+    if (!lock.tryLock(5000)) {
+        qCWarning(VXCONFIG) << "Could not lock" << path << "- not writing it";
+        return false;
+    }
+    ConfigFile file;
+    if (!readFile(path, &file)) {
         qCWarning(VXCONFIG) << "Could not read" << path << "- not writing it";
         return false;
     }
-    applyChanges(lines, changes);
-    QByteArray data = lines.join(QLatin1Char('\n')).toUtf8();
-    if (!lines.isEmpty())
+    applyChanges(file, changes);
+    QByteArray data = file.lines.isEmpty() ? QByteArray() : file.lines.join('\n');
+    if (!file.lines.isEmpty() && file.finalNewline)
         data += '\n';
     QString error;
     if (!GrinmarkShared::writeFileAtomically(path, data, &error)) {
@@ -229,13 +262,14 @@ void VxSharedConfigPrivate::load()
     m_pending.clear();
     const QStringList files = filesToRead();
     for (const QString &path : files) {
-        QStringList lines;
-        if (!readLines(path, &lines)) {
+        ConfigFile file;
+        if (!readFile(path, &file)) {
             qCWarning(VXCONFIG) << "Could not read" << path;
             continue;
         }
         QString group;
-        for (const QString &raw : qAsConst(lines)) {
+        for (const QByteArray &bytes : qAsConst(file.lines)) {
+            const QString raw = ConfigFile::text(bytes);
             const Line line = classify(raw);
             if (line.kind == LineKind::Group)
                 group = line.name;

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,6 +18,9 @@ private Q_SLOTS:
     void valuesRoundTrip_data();
     void valuesRoundTrip();
     void writeFlags();
+    void untouchedLinesStayByteForByte_data();
+    void untouchedLinesStayByteForByte();
+    void heldLockFailsTheWrite();
     void typedReads();
 
 private:
@@ -159,6 +163,54 @@ void tst_VxConfig::writeFlags()
     QVERIFY(!group.hasKey(QStringLiteral("local")));
     QVERIFY(group.sync());
     QCOMPARE(readFile(user(QStringLiteral("apprc"))), QByteArray("[G]\n"));
+}
+
+void tst_VxConfig::untouchedLinesStayByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("NUL inside another group")
+        << QByteArray("[Other]\nk=a\0b\n[Later]\nx=1\n", 26)
+        << QByteArray("[Other]\nk=a\0b\n[Later]\nx=1\n\n[Emoticons]\nemoticonsTheme=New\n", 58);
+    QTest::newRow("invalid UTF-8") << QByteArray("[Other]\nk=\xff\xfe\xc3\n")
+                                   << QByteArray("[Other]\nk=\xff\xfe\xc3\n\n[Emoticons]\nemoticonsTheme=New\n");
+    QTest::newRow("CRLF") << QByteArray("[Other]\r\nk=v\r\n[Emoticons]\r\nemoticonsTheme=Old\r\n")
+                          << QByteArray("[Other]\r\nk=v\r\n[Emoticons]\r\nemoticonsTheme=New\r\n");
+    QTest::newRow("CRLF, new group")
+        << QByteArray("[Other]\r\nk=v\r\n")
+        << QByteArray("[Other]\r\nk=v\r\n\r\n[Emoticons]\r\nemoticonsTheme=New\r\n");
+    QTest::newRow("no final newline") << QByteArray("[Emoticons]\nemoticonsTheme=Old")
+                                      << QByteArray("[Emoticons]\nemoticonsTheme=New");
+}
+
+void tst_VxConfig::untouchedLinesStayByteForByte()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    writeFile(user(QStringLiteral("vxglobals")), before);
+    VxSharedConfig::Ptr config = VxSharedConfig::openConfig();
+    VxConfigGroup group = config->group(QStringLiteral("Emoticons"));
+    group.writeEntry(QStringLiteral("emoticonsTheme"), QStringLiteral("New"),
+                     VxConfigGroup::Persistent | VxConfigGroup::Global);
+    QVERIFY(group.sync());
+    QCOMPARE(readFile(user(QStringLiteral("vxglobals"))), after);
+}
+
+void tst_VxConfig::heldLockFailsTheWrite()
+{
+    const QString path = user(QStringLiteral("vxglobals"));
+    writeFile(path, "[Emoticons]\nemoticonsTheme=Old\n");
+    // held by a live process (this one), so not stale
+    QLockFile other(path + QLatin1String(".lock"));
+    QVERIFY(other.tryLock(0));
+
+    VxSharedConfig::Ptr config = VxSharedConfig::openConfig();
+    VxConfigGroup group = config->group(QStringLiteral("Emoticons"));
+    group.writeEntry(QStringLiteral("emoticonsTheme"), QStringLiteral("New"),
+                     VxConfigGroup::Persistent | VxConfigGroup::Global);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not lock .* not writing it$")));
+    QVERIFY(!group.sync());
+    QCOMPARE(readFile(path), QByteArray("[Emoticons]\nemoticonsTheme=Old\n"));
 }
 
 void tst_VxConfig::typedReads()
