@@ -1,6 +1,7 @@
 // grinmark: parse text with an emoticon theme, list, show, pick, create and edit themes.
 #include <grinmark.h>
 #include <grinmarktheme.h>
+#include <grinmarkinternal_p.h>
 
 #include <vxpluginloader.h>
 #include <vxpluginmetadata.h>
@@ -137,12 +138,9 @@ static GrinmarkTheme loadTheme(const Grinmark &manager, const QString &name, int
     return theme;
 }
 
-// Saves and tells whether the provider complained: saving reports nothing else.
 static bool saveTheme(GrinmarkTheme &theme)
 {
-    const int before = s_libraryMessages.size();
-    theme.save();
-    return s_libraryMessages.size() == before;
+    return GrinmarkInternal::save(theme);
 }
 
 static int runParse(const QStringList &args)
@@ -197,7 +195,9 @@ static int runParse(const QStringList &args)
         QFile in;
         if (!in.open(stdin, QIODevice::ReadOnly))
             return fail(QStringLiteral("cannot read standard input"));
-        text = QString::fromUtf8(in.readAll());
+        const QByteArray bytes = in.readAll();
+        // with its size: the QByteArray overload stops at the first NUL
+        text = QString::fromUtf8(bytes.constData(), bytes.size());
         newline = false; // standard input keeps its own line ends
     }
 
@@ -281,7 +281,8 @@ static int runUse(const QStringList &args)
     Grinmark manager;
     if (loadTheme(manager, names.first(), &code).isNull())
         return code;
-    Grinmark::setTheme(names.first());
+    if (!GrinmarkInternal::setTheme(names.first()))
+        return fail(QStringLiteral("could not store the current theme"));
     return Success;
 }
 
@@ -303,7 +304,8 @@ static int runMode(const QStringList &args)
         words.first() == QLatin1String("strict") ? GrinmarkTheme::StrictParse : GrinmarkTheme::RelaxedParse;
     if (parser.isSet(skipHtml))
         mode |= GrinmarkTheme::SkipHTML;
-    Grinmark::setParseMode(mode);
+    if (!GrinmarkInternal::setParseMode(mode))
+        return fail(QStringLiteral("could not store the parse mode"));
     return Success;
 }
 

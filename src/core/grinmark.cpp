@@ -2,7 +2,10 @@
 #include "grinmark_debug.h"
 #include "grinmark_p.h"
 #include "grinmarkglobal_p.h"
+#include "grinmarkinternal_p.h"
 #include "grinmarktheme_p.h"
+
+#include "savefile.h"
 
 #include <vxpluginfactory.h>
 #include <vxpluginloader.h>
@@ -14,8 +17,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-
-Q_GLOBAL_STATIC(GrinmarkGlobal, s_global)
 
 static const QString s_pluginNamespace = QStringLiteral("zorvel/emoticonsthemes");
 static const QString s_serviceType = QStringLiteral("Grinmark");
@@ -81,6 +82,11 @@ GrinmarkProvider *GrinmarkPrivate::loadProvider(const VxService::Ptr &service)
     return createProvider(factory);
 }
 
+GrinmarkProvider *GrinmarkPrivate::provider(const GrinmarkTheme &theme)
+{
+    return theme.d->provider;
+}
+
 GrinmarkTheme GrinmarkPrivate::ownedTheme(GrinmarkProvider *provider)
 {
     GrinmarkTheme theme(provider);
@@ -133,10 +139,9 @@ void GrinmarkPrivate::changeTheme(const QString &path)
 
 bool GrinmarkPrivate::isSafeThemeName(const QString &name)
 {
-    // The name comes from settings that any program of the user can broadcast;
+    // The name comes from settings that any program of the user can write;
     // it must not lead out of the themes directory.
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
+    if (!GrinmarkGlobal::isValidThemeName(name)) {
         qCWarning(GRINMARK_CORE) << "Refusing the theme name" << name;
         return false;
     }
@@ -204,7 +209,7 @@ QSize Grinmark::preferredEmoticonSize() const
 
 QString Grinmark::currentThemeName()
 {
-    return s_global->m_themeName;
+    return GrinmarkGlobal::self()->m_themeName;
 }
 
 void Grinmark::setTheme(const GrinmarkTheme &theme)
@@ -214,15 +219,35 @@ void Grinmark::setTheme(const GrinmarkTheme &theme)
 
 void Grinmark::setTheme(const QString &theme)
 {
-    s_global->setThemeName(theme);
+    GrinmarkGlobal::self()->setThemeName(theme);
 }
 
 void Grinmark::setParseMode(GrinmarkTheme::ParseMode mode)
 {
-    s_global->setParseMode(mode);
+    GrinmarkGlobal::self()->setParseMode(mode);
 }
 
 GrinmarkTheme::ParseMode Grinmark::parseMode()
 {
-    return s_global->m_parseMode;
+    return GrinmarkGlobal::self()->m_parseMode;
+}
+
+bool GrinmarkInternal::setTheme(const QString &name)
+{
+    return GrinmarkGlobal::self()->setThemeName(name);
+}
+
+bool GrinmarkInternal::setParseMode(GrinmarkTheme::ParseMode mode)
+{
+    return GrinmarkGlobal::self()->setParseMode(mode);
+}
+
+bool GrinmarkInternal::save(GrinmarkTheme &theme)
+{
+    GrinmarkProvider *provider = GrinmarkPrivate::provider(theme);
+    if (!provider)
+        return false;
+    provider->setProperty(GrinmarkShared::s_saveErrorProperty, QVariant());
+    provider->saveTheme();
+    return provider->property(GrinmarkShared::s_saveErrorProperty).toString().isEmpty();
 }

@@ -25,6 +25,7 @@ public:
 
     static bool isSafeThemeName(const QString &name);
     static GrinmarkTheme ownedTheme(GrinmarkProvider *provider);
+    static GrinmarkProvider *provider(const GrinmarkTheme &theme);
 
     QList<VxService::Ptr> m_oldStylePlugins;
     QVector<VxPluginMetaData> m_plugins;

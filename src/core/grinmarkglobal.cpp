@@ -7,13 +7,17 @@
 #include <vxconfiggroup.h>
 #include <vxsharedconfig.h>
 
-static const QString s_dbusPath = QStringLiteral("/Grinmark");
-static const QString s_dbusInterface = QStringLiteral("org.grinmark.Emoticons");
-static const QString s_themeChangedSignal = QStringLiteral("emoticonsThemeChanged");
-static const QString s_parseModeChangedSignal = QStringLiteral("emoticonsParseModeChanged");
-static const QString s_configGroup = QStringLiteral("Emoticons");
-static const QString s_themeKey = QStringLiteral("emoticonsTheme");
-static const QString s_parseModeKey = QStringLiteral("parseMode");
+static const QLatin1String s_dbusPath("/Grinmark");
+static const QLatin1String s_dbusInterface("org.grinmark.Emoticons");
+static const QLatin1String s_themeChangedSignal("emoticonsThemeChanged");
+static const QLatin1String s_parseModeChangedSignal("emoticonsParseModeChanged");
+static const QLatin1String s_configGroup("Emoticons");
+static const QLatin1String s_themeKey("emoticonsTheme");
+static const QLatin1String s_parseModeKey("parseMode");
+// the longest file name that Linux file systems take
+static const int s_maxThemeNameBytes = 255;
+
+Q_GLOBAL_STATIC(GrinmarkGlobal, s_global)
 
 static VxConfigGroup emoticonsGroup()
 {
@@ -21,12 +25,37 @@ static VxConfigGroup emoticonsGroup()
         ->group(s_configGroup);
 }
 
-static void broadcast(const QString &signal, const QVariant &argument)
+static void broadcast(QLatin1String signal, const QVariant &argument)
 {
     QDBusMessage message = QDBusMessage::createSignal(s_dbusPath, s_dbusInterface, signal);
     message << argument;
     if (!QDBusConnection::sessionBus().send(message))
-        qCWarning(GRINMARK_CORE) << "Error sending dbus signal" << signal.toLatin1().constData();
+        qCWarning(GRINMARK_CORE) << "Error sending dbus signal" << signal.data();
+}
+
+// Stores one key; the others learn of it only when it is stored.
+static bool store(QLatin1String key, const QString &value)
+{
+    VxConfigGroup config = emoticonsGroup();
+    config.writeEntry(key, value, VxConfigGroup::Persistent | VxConfigGroup::Global);
+    if (config.sync())
+        return true;
+    qCWarning(GRINMARK_CORE) << "Could not store" << key << "in" << config.config()->globalsFilePath()
+                             << "- not telling the other programs";
+    return false;
+}
+
+GrinmarkGlobal *GrinmarkGlobal::self()
+{
+    return s_global();
+}
+
+bool GrinmarkGlobal::isValidThemeName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+        // every code unit takes at least one byte in UTF-8: most names need no conversion
+        && name.size() <= s_maxThemeNameBytes && name.toUtf8().size() <= s_maxThemeNameBytes;
 }
 
 GrinmarkGlobal::GrinmarkGlobal()
@@ -44,26 +73,33 @@ GrinmarkGlobal::GrinmarkGlobal()
                 SLOT(slotEmoticonsParseModeChanged(int)));
 }
 
-void GrinmarkGlobal::setThemeName(const QString &name)
+bool GrinmarkGlobal::setThemeName(const QString &name)
 {
     m_themeName = name;
-    VxConfigGroup config = emoticonsGroup();
-    config.writeEntry(s_themeKey, name, VxConfigGroup::Persistent | VxConfigGroup::Global);
-    config.sync();
+    if (!store(s_themeKey, name))
+        return false;
     broadcast(s_themeChangedSignal, name);
+    return true;
 }
 
-void GrinmarkGlobal::setParseMode(GrinmarkTheme::ParseMode mode)
+bool GrinmarkGlobal::setParseMode(GrinmarkTheme::ParseMode mode)
 {
     m_parseMode = mode;
-    VxConfigGroup config = emoticonsGroup();
-    config.writeEntry(s_parseModeKey, int(mode), VxConfigGroup::Persistent | VxConfigGroup::Global);
-    config.sync();
+    if (!store(s_parseModeKey, QString::number(int(mode))))
+        return false;
     broadcast(s_parseModeChangedSignal, int(mode));
+    return true;
 }
 
 void GrinmarkGlobal::slotEmoticonsThemeChanged(const QString &name)
 {
+    // Any program on the bus can send this: a name the manager would refuse is
+    // dropped here once, instead of being held and refused at every theme() call.
+    if (!isValidThemeName(name)) {
+        qCWarning(GRINMARK_CORE) << "Ignoring a broadcast theme name of" << name.size() << "characters"
+                                 << "that is not a theme name";
+        return;
+    }
     m_themeName = name;
 }
 

@@ -13,8 +13,16 @@ class GrinmarkGlobal : public QObject
 public:
     GrinmarkGlobal();
 
-    void setThemeName(const QString &name);
-    void setParseMode(GrinmarkTheme::ParseMode mode);
+    // Null during static destruction.
+    static GrinmarkGlobal *self();
+
+    // Both take effect in this process at once, and reach the other programs only
+    // once stored: false (with a warning) when the configuration could not be written.
+    bool setThemeName(const QString &name);
+    bool setParseMode(GrinmarkTheme::ParseMode mode);
+
+    // A name that cannot lead out of the themes directory; no message.
+    static bool isValidThemeName(const QString &name);
 
     QString m_themeName;
     GrinmarkTheme::ParseMode m_parseMode;

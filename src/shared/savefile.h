@@ -11,6 +11,10 @@ namespace GrinmarkShared {
 // On failure returns false and, when errorString is given, tells why.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *errorString = nullptr);
 
+// saveTheme() returns nothing: a provider leaves the reason of a failed save in
+// this dynamic property (empty after a success), where the library reads it.
+constexpr char s_saveErrorProperty[] = "_grinmark_saveError";
+
 }
 
 #endif

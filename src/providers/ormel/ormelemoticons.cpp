@@ -160,15 +160,18 @@ void OrmelEmoticons::saveTheme()
     const QString target = themePath() + QLatin1Char('/') + fileName();
     if (!QFile::exists(target)) {
         qCWarning(GRINMARK_PLUGIN_ORMEL) << target << "doesn't exist!";
+        setProperty(GrinmarkShared::s_saveErrorProperty, QStringLiteral("the file does not exist"));
         return;
     }
     if (m_themeXml.isNull()) {
         qCWarning(GRINMARK_PLUGIN_ORMEL) << target << "was not loaded, not saving over it";
+        setProperty(GrinmarkShared::s_saveErrorProperty, QStringLiteral("the theme was not loaded"));
         return;
     }
     QString error;
     if (!GrinmarkShared::writeFileAtomically(target, m_themeXml.toString(4).toUtf8(), &error))
         qCWarning(GRINMARK_PLUGIN_ORMEL) << target << "can't open WriteOnly!" << error;
+    setProperty(GrinmarkShared::s_saveErrorProperty, error);
 }
 
 void OrmelEmoticons::newTheme()

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void failedSaveKeepsTheTheme();
+    void settingsThatCannotBeStored();
 
 private:
     Run run(const QStringList &args, const QByteArray &input = QByteArray());
@@ -89,8 +90,10 @@ Run tst_GrinmarkCli::run(const QStringList &args, const QByteArray &input)
         return result;
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    const QByteArray out = process.readAllStandardOutput();
+    const QByteArray err = process.readAllStandardError();
+    result.out = QString::fromUtf8(out.constData(), out.size());
+    result.err = QString::fromUtf8(err.constData(), err.size());
     return result;
 }
 
@@ -158,6 +161,8 @@ void tst_GrinmarkCli::parse_data()
                           << QByteArray() << element(QStringLiteral(":-)"), QStringLiteral("smile.png"), QStringLiteral("10\" height=\"12")) + QLatin1Char('\n');
     QTest::newRow("standard input") << pellow << QByteArray("one :-)\ntwo & three\n")
                                     << QStringLiteral("one ") + smile + QStringLiteral("\ntwo &amp; three\n");
+    QTest::newRow("NUL in standard input") << pellow << QByteArray("a\0b :-) c", 9)
+                                           << QStringLiteral("a") + QChar(0) + QStringLiteral("b ") + smile + QStringLiteral(" c");
     QTest::newRow("text after --") << pellow + QStringList{QStringLiteral("--"), QStringLiteral("-_-")} << QByteArray()
                                    << element(QStringLiteral("-_-"), QStringLiteral("annoyed.png")) + QLatin1Char('\n');
     QTest::newRow("unicode") << pellow + QStringList{QStringLiteral("gr\u00fc\u00dfe \U0001F600 :-)")} << QByteArray()
@@ -365,6 +370,21 @@ void tst_GrinmarkCli::failedSaveKeepsTheTheme()
     QFile after(file);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), content);
+}
+
+void tst_GrinmarkCli::settingsThatCannotBeStored()
+{
+    // the settings file is a directory: nothing can be written there
+    QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("config/vxglobals"))));
+    const QByteArray before = snapshot();
+    for (const QStringList &args : {QStringList{QStringLiteral("use"), QStringLiteral("Mine")},
+                                    QStringList{QStringLiteral("mode"), QStringLiteral("strict")}}) {
+        const Run result = run(args);
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.startsWith(QLatin1String("grinmark: could not store the ")), qPrintable(result.err));
+        QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
+    }
+    QCOMPARE(snapshot(), before);
 }
 
 QTEST_GUILESS_MAIN(tst_GrinmarkCli)

@@ -1,4 +1,5 @@
 #include <grinmark.h>
+#include <grinmarkinternal_p.h>
 
 #include <vxconfiggroup.h>
 #include <vxsharedconfig.h>
@@ -16,9 +17,19 @@ class ModeReceiver : public QObject
     Q_OBJECT
 public:
     QList<int> m_modes;
+    QStringList m_themes;
 public Q_SLOTS:
     void changed(int mode) { m_modes.append(mode); }
+    void themeChanged(const QString &name) { m_themes.append(name); }
 };
+
+static void sendThemeChanged(const QString &name)
+{
+    QDBusMessage message = QDBusMessage::createSignal(QStringLiteral("/Grinmark"), QStringLiteral("org.grinmark.Emoticons"),
+                                                      QStringLiteral("emoticonsThemeChanged"));
+    message << name;
+    QVERIFY(QDBusConnection::sessionBus().send(message));
+}
 
 class tst_GrinmarkSettings : public QObject
 {
@@ -31,6 +42,10 @@ private Q_SLOTS:
     void runningProcessTakesTheBroadcast();
     void parseModeStoredAndBroadcast();
     void noSessionBus();
+    void hostileBroadcastIgnored_data();
+    void hostileBroadcastIgnored();
+    void unstoredChangeNotBroadcast();
+    void concurrentWritersBothLand();
 
 private:
     QStringList probe(const QStringList &args, QProcessEnvironment env = QProcessEnvironment::systemEnvironment(),
@@ -154,6 +169,75 @@ void tst_GrinmarkSettings::noSessionBus()
     QCOMPARE(probe({QStringLiteral("set-mode"), QStringLiteral("1")}, env, &errors).value(1), QStringLiteral("1"));
     QVERIFY2(errors.trimmed().endsWith("Error sending dbus signal emoticonsParseModeChanged"), errors.constData());
     QCOMPARE(probe({QStringLiteral("get")}).value(1), QStringLiteral("1"));
+}
+
+void tst_GrinmarkSettings::hostileBroadcastIgnored_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("255 bytes") << QString(85, QChar(0x20ac)) << true;
+    QTest::newRow("256 bytes") << QString(128, QChar(0xe9)) << false;
+    QTest::newRow("a million characters") << QString(1000000, QLatin1Char('x')) << false;
+    QTest::newRow("a path") << QStringLiteral("../../etc") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void tst_GrinmarkSettings::hostileBroadcastIgnored()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, taken);
+    Grinmark::currentThemeName(); // subscribes
+    sendThemeChanged(QStringLiteral("Before"));
+    QTRY_COMPARE(Grinmark::currentThemeName(), QStringLiteral("Before"));
+
+    if (taken) {
+        sendThemeChanged(name);
+        QTRY_COMPARE(Grinmark::currentThemeName(), name);
+        return;
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Ignoring a broadcast theme name")));
+    sendThemeChanged(name);
+    // one sender's signals arrive in order: once this one is taken, the other was refused
+    sendThemeChanged(QStringLiteral("After"));
+    QTRY_COMPARE(Grinmark::currentThemeName(), QStringLiteral("After"));
+}
+
+void tst_GrinmarkSettings::unstoredChangeNotBroadcast()
+{
+    ModeReceiver receiver;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(bus.connect(QString(), QStringLiteral("/Grinmark"), QStringLiteral("org.grinmark.Emoticons"),
+                        QStringLiteral("emoticonsThemeChanged"), &receiver, SLOT(themeChanged(QString))));
+    QFile::remove(m_userGlobals);
+    QVERIFY(QDir().mkpath(m_userGlobals)); // a directory where the file should be
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not (read|write)")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not store \"emoticonsTheme\"")));
+    QVERIFY(!GrinmarkInternal::setTheme(QStringLiteral("Unstored")));
+    QVERIFY(QDir(m_userGlobals).removeRecursively());
+    QVERIFY(GrinmarkInternal::setTheme(QStringLiteral("Stored")));
+    QTRY_COMPARE(receiver.m_themes, QStringList{QStringLiteral("Stored")});
+}
+
+void tst_GrinmarkSettings::concurrentWritersBothLand()
+{
+    for (int round = 0; round < 5; ++round) {
+        writeFile(m_userGlobals, "# kept\n[Other]\nkey=value\n");
+        QProcess theme;
+        QProcess mode;
+        theme.start(QStringLiteral(SETTINGSPROBE), {QStringLiteral("set-theme"), QStringLiteral("Round%1").arg(round)});
+        mode.start(QStringLiteral(SETTINGSPROBE), {QStringLiteral("set-mode"), QString::number(round)});
+        QVERIFY(theme.waitForFinished(20000) && mode.waitForFinished(20000));
+        QCOMPARE(theme.exitCode() + mode.exitCode(), 0);
+
+        const VxSharedConfig::Ptr config = VxSharedConfig::openConfig(QStringLiteral("vxglobals"));
+        const VxConfigGroup group = config->group(QStringLiteral("Emoticons"));
+        QCOMPARE(group.readEntry(QStringLiteral("emoticonsTheme"), QString()), QStringLiteral("Round%1").arg(round));
+        QCOMPARE(group.readEntry(QStringLiteral("parseMode"), -1), round);
+        QCOMPARE(config->group(QStringLiteral("Other")).readEntry(QStringLiteral("key"), QString()), QStringLiteral("value"));
+        QFile file(m_userGlobals);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("# kept\n"));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_GrinmarkSettings)
