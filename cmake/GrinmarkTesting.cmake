@@ -7,9 +7,9 @@ function(grinmark_add_test name)
         set(ARG_SOURCES tst_${name}.cpp)
     endif()
     add_executable(tst_${name} ${ARG_SOURCES})
+    grinmark_target_defaults(tst_${name})
     target_link_libraries(tst_${name} PRIVATE Qt5::Test ${ARG_LIBS})
-    target_compile_definitions(tst_${name} PRIVATE
-        GRINMARK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data" ${ARG_DEFINES})
+    target_compile_definitions(tst_${name} PRIVATE ${ARG_DEFINES})
     add_test(NAME ${name} COMMAND sh "${PROJECT_SOURCE_DIR}/tests/testenv.sh" $<TARGET_FILE:tst_${name}>)
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_PLUGIN_PATH=${GRINMARK_BUILD_PLUGIN_DIR};QT_QPA_PLATFORM=offscreen" TIMEOUT 300)

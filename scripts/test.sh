@@ -7,4 +7,5 @@ build=${GRINMARK_BUILD_DIR:-$src/build}
 sh "$src/scripts/build.sh" -DBUILD_TESTING=ON
 cd "$build"
 jobs=$(nproc 2>/dev/null || echo 2)
-QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure --parallel "$jobs"
+# each test starts its own session bus and display settings (tests/testenv.sh)
+ctest --output-on-failure --parallel "$jobs"

@@ -2,6 +2,7 @@
 #include <grinmark.h>
 #include <grinmarktheme.h>
 #include <grinmarkinternal_p.h>
+#include <grinmarkplugins_p.h>
 
 #include <vxpluginloader.h>
 #include <vxpluginmetadata.h>
@@ -35,9 +36,6 @@ struct Command
 };
 
 }
-
-static const QString s_pluginNamespace = QStringLiteral("zorvel/emoticonsthemes");
-static const QString s_fileNameKey = QStringLiteral("X-ORMEL-EmoticonsFileName");
 
 // The library reports failures only in its log: keep what it says, so that a failure
 // is told in one line with its cause, and pass it on after a success.
@@ -122,12 +120,12 @@ static QStringList positional(const QCommandLineParser &parser)
 
 static QVector<VxPluginMetaData> providerPlugins()
 {
-    return VxPluginLoader::findPlugins(s_pluginNamespace);
+    return VxPluginLoader::findPlugins(GrinmarkPlugins::pluginNamespace());
 }
 
 static QString formatOf(const VxPluginMetaData &plugin)
 {
-    return plugin.rawData().value(s_fileNameKey).toString();
+    return plugin.rawData().value(GrinmarkPlugins::fileNameKey()).toString();
 }
 
 static GrinmarkTheme loadTheme(const Grinmark &manager, const QString &name, int *code)

@@ -3,6 +3,8 @@
 #include "grinmark_p.h"
 #include "grinmarkglobal_p.h"
 #include "grinmarkinternal_p.h"
+#include "grinmarkpaths_p.h"
+#include "grinmarkplugins_p.h"
 #include "grinmarktheme_p.h"
 
 #include "savefile.h"
@@ -11,6 +13,7 @@
 #include <vxpluginloader.h>
 #include <vxservicetypetrader.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -18,28 +21,22 @@
 
 #include <algorithm>
 
-static const QString s_pluginNamespace = QStringLiteral("zorvel/emoticonsthemes");
-static const QString s_serviceType = QStringLiteral("Grinmark");
-static const QString s_fileNameKey = QStringLiteral("X-ORMEL-EmoticonsFileName");
-static const QString s_priorityKey = QStringLiteral("X-ORMEL-Priority");
-
 static int priority(const VxPluginMetaData &plugin)
 {
-    return plugin.rawData().value(s_priorityKey).toInt();
+    return plugin.rawData().value(GrinmarkPlugins::priorityKey()).toInt();
 }
 
 static bool priorityLessThan(const VxService::Ptr &a, const VxService::Ptr &b)
 {
-    return a->property(s_priorityKey).toInt() > b->property(s_priorityKey).toInt();
+    return a->property(GrinmarkPlugins::priorityKey()).toInt() > b->property(GrinmarkPlugins::priorityKey()).toInt();
 }
 
-static GrinmarkProvider *createProvider(VxPluginFactory *factory)
+static GrinmarkProvider *createProvider(VxPluginFactory *factory, const QString &plugin)
 {
-    QObject *object = factory->create(GrinmarkProvider::staticMetaObject.className(), nullptr, nullptr,
-                                      QVariantList(), QString());
-    GrinmarkProvider *provider = qobject_cast<GrinmarkProvider *>(object);
-    if (object && !provider)
-        delete object;
+    // the factory deletes an object of another class than asked for
+    GrinmarkProvider *provider = factory->create<GrinmarkProvider>();
+    if (!provider)
+        qCWarning(GRINMARK_CORE) << "The plug-in" << plugin << "made no GrinmarkProvider";
     return provider;
 }
 
@@ -50,12 +47,22 @@ GrinmarkPrivate::GrinmarkPrivate(Grinmark *qq)
 
 void GrinmarkPrivate::loadServiceList()
 {
-    m_oldStylePlugins = VxServiceTypeTrader::self()->query(s_serviceType, QStringLiteral("(exist Library)"));
+    m_oldStylePlugins =
+        VxServiceTypeTrader::self()->query(GrinmarkPlugins::serviceType(), QStringLiteral("(exist Library)"));
     std::sort(m_oldStylePlugins.begin(), m_oldStylePlugins.end(), priorityLessThan);
 
-    m_plugins = VxPluginLoader::findPlugins(s_pluginNamespace);
+    m_plugins = VxPluginLoader::findPlugins(GrinmarkPlugins::pluginNamespace());
     std::sort(m_plugins.begin(), m_plugins.end(),
               [](const VxPluginMetaData &a, const VxPluginMetaData &b) { return priority(a) > priority(b); });
+    for (const VxPluginMetaData &plugin : qAsConst(m_plugins))
+        qCDebug(GRINMARK_CORE) << "Found the provider plug-in" << plugin.fileName() << "for"
+                               << plugin.rawData().value(GrinmarkPlugins::fileNameKey()).toString()
+                               << "priority" << priority(plugin);
+    for (const VxService::Ptr &service : qAsConst(m_oldStylePlugins))
+        qCDebug(GRINMARK_CORE) << "Found the provider service" << service->entryPath() << "for"
+                               << service->property(GrinmarkPlugins::fileNameKey()).toString();
+    if (m_plugins.isEmpty() && m_oldStylePlugins.isEmpty())
+        qCDebug(GRINMARK_CORE) << "No provider plug-ins below" << QCoreApplication::libraryPaths();
 }
 
 GrinmarkProvider *GrinmarkPrivate::loadProvider(const VxPluginMetaData &plugin)
@@ -65,7 +72,7 @@ GrinmarkProvider *GrinmarkPrivate::loadProvider(const VxPluginMetaData &plugin)
         qCWarning(GRINMARK_CORE) << "Invalid plugin factory for" << plugin.fileName();
         return nullptr;
     }
-    return createProvider(factory);
+    return createProvider(factory, plugin.fileName());
 }
 
 GrinmarkProvider *GrinmarkPrivate::loadProvider(const VxService::Ptr &service)
@@ -79,7 +86,7 @@ GrinmarkProvider *GrinmarkPrivate::loadProvider(const VxService::Ptr &service)
         qCWarning(GRINMARK_CORE) << "Invalid plugin factory for" << service->library();
         return nullptr;
     }
-    return createProvider(factory);
+    return createProvider(factory, service->library());
 }
 
 GrinmarkProvider *GrinmarkPrivate::provider(const GrinmarkTheme &theme)
@@ -100,7 +107,11 @@ GrinmarkTheme GrinmarkPrivate::registerProvider(const QString &name, const QStri
         provider->setPreferredEmoticonSize(m_preferredSize);
     GrinmarkTheme theme = ownedTheme(provider);
     // a theme whose file fails to parse is still served, with whatever was loaded
-    provider->loadTheme(path);
+    const bool loaded = provider->loadTheme(path);
+    if (loaded)
+        qCDebug(GRINMARK_CORE) << "Loaded the theme" << name << "from" << path;
+    else
+        qCDebug(GRINMARK_CORE) << "Serving the theme" << name << "though" << path << "did not load";
     m_themes.insert(name, theme);
     m_fileWatcher.addPath(path);
     return theme;
@@ -110,23 +121,24 @@ GrinmarkTheme GrinmarkPrivate::loadTheme(const QString &name)
 {
     const QString prefix = QLatin1String("emoticons/") + name + QLatin1Char('/');
     const auto locate = [&prefix](const QString &fileName) {
-        return QStandardPaths::locate(QStandardPaths::GenericDataLocation, prefix + fileName);
+        return GrinmarkPaths::locate(prefix + fileName);
     };
     // every plug-in before any legacy service, whatever their priorities
     for (const VxPluginMetaData &plugin : qAsConst(m_plugins)) {
-        const QString path = locate(plugin.rawData().value(s_fileNameKey).toString());
+        const QString path = locate(plugin.rawData().value(GrinmarkPlugins::fileNameKey()).toString());
         if (path.isEmpty())
             continue;
         if (GrinmarkProvider *provider = loadProvider(plugin))
             return registerProvider(name, path, provider);
     }
     for (const VxService::Ptr &service : qAsConst(m_oldStylePlugins)) {
-        const QString path = locate(service->property(s_fileNameKey).toString());
+        const QString path = locate(service->property(GrinmarkPlugins::fileNameKey()).toString());
         if (path.isEmpty())
             continue;
         if (GrinmarkProvider *provider = loadProvider(service))
             return registerProvider(name, path, provider);
     }
+    qCDebug(GRINMARK_CORE) << "No provider finds the theme" << name << "below" << GrinmarkPaths::dataDirs();
     return GrinmarkTheme();
 }
 
@@ -177,14 +189,13 @@ GrinmarkTheme Grinmark::theme(const QString &name) const
 QStringList Grinmark::themeList()
 {
     QStringList names;
-    const QStringList dirs = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
-                                                       QStringLiteral("emoticons"), QStandardPaths::LocateDirectory);
+    const QStringList dirs = GrinmarkPaths::locateAll(QStringLiteral("emoticons"), QStandardPaths::LocateDirectory);
     for (const QString &dir : dirs)
         names += QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     return names;
 }
 
-GrinmarkTheme Grinmark::newTheme(const QString &name, const VxService::Ptr &service)
+GrinmarkTheme Grinmark::newTheme(const QString &name, const QSharedPointer<VxService> &service)
 {
     if (!service || !GrinmarkPrivate::isSafeThemeName(name))
         return GrinmarkTheme();

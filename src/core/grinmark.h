@@ -4,15 +4,15 @@
 #include "grinmark_export.h"
 #include "grinmarktheme.h"
 
-#include <vxservice.h>
-
 #include <QtCore/QObject>
 #include <QtCore/QScopedPointer>
+#include <QtCore/QSharedPointer>
 #include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 class GrinmarkPrivate;
+class VxService;
 
 /*
  * The entry point for clients: finds the provider plug-ins, loads themes by name
@@ -33,8 +33,9 @@ public:
     // installed twice is listed twice.
     static QStringList themeList();
     // Creates an empty theme in the user's theme directory through the given provider,
-    // for example VxService::fromPluginMetaData() of an installed provider plug-in.
-    GrinmarkTheme newTheme(const QString &name, const VxService::Ptr &service);
+    // for example VxService::fromPluginMetaData() of an installed provider plug-in
+    // (a VxService::Ptr, from <vxservice.h>).
+    GrinmarkTheme newTheme(const QString &name, const QSharedPointer<VxService> &service);
 
     // Imposed on themes loaded from now on; invalid (the pictures' own size) by default.
     void setPreferredEmoticonSize(const QSize &size);

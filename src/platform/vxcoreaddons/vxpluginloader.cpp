@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <dlfcn.h>
+
 class VxPluginLoaderPrivate
 {
 public:
@@ -19,47 +21,34 @@ public:
     QPointer<VxPluginFactory> m_factory;
 };
 
-static QStringList librarySuffixes()
+// The plug-in directory of the prefix that this library file lies in; empty when it
+// does not exist, as in the build tree.
+static QString installedPluginDir()
 {
-#if defined(Q_OS_WIN)
-    return {QStringLiteral(".dll")};
-#elif defined(Q_OS_MACOS)
-    return {QStringLiteral(".so"), QStringLiteral(".dylib"), QStringLiteral(".bundle")};
-#else
-    return {QStringLiteral(".so")};
-#endif
+    static const QString dir = [] {
+        Dl_info info;
+        if (!dladdr(reinterpret_cast<void *>(&installedPluginDir), &info) || !info.dli_fname)
+            return QString();
+        const QFileInfo library(QFile::decodeName(info.dli_fname));
+        const QString candidate =
+            QDir::cleanPath(library.absolutePath() + QLatin1Char('/') + QLatin1String(VX_INSTALLED_PLUGIN_DIR));
+        if (!QFileInfo(candidate).isDir())
+            return QString();
+        qCDebug(VXCOREADDONS) << "The installed plug-in directory is" << candidate;
+        return candidate;
+    }();
+    return dir;
 }
 
-// An absolute path as it is, else the path below each library path.
-static QStringList belowLibraryPaths(const QString &relative)
+// Qt's library paths, then the installed copy's own plug-in directory, which the
+// application's library paths need not name.
+static QStringList pluginPaths()
 {
-    if (QDir::isAbsolutePath(relative))
-        return {relative};
     QStringList paths = QCoreApplication::libraryPaths();
-    if (!relative.isEmpty()) {
-        for (QString &path : paths)
-            path += QLatin1Char('/') + relative;
-    }
+    const QString installed = installedPluginDir();
+    if (!installed.isEmpty() && !paths.contains(installed))
+        paths << installed;
     return paths;
-}
-
-static QString findLibrary(const QString &plugin)
-{
-    if (plugin.isEmpty())
-        return QString();
-    const QStringList bases = belowLibraryPaths(plugin);
-    const QStringList suffixes = librarySuffixes();
-    for (const QString &base : bases) {
-        const QFileInfo exact(base);
-        if (exact.isFile())
-            return exact.absoluteFilePath();
-        for (const QString &suffix : suffixes) {
-            const QFileInfo candidate(base + suffix);
-            if (candidate.isFile())
-                return candidate.absoluteFilePath();
-        }
-    }
-    return QString();
 }
 
 VxPluginLoader::VxPluginLoader(const QString &plugin, QObject *parent)
@@ -67,7 +56,15 @@ VxPluginLoader::VxPluginLoader(const QString &plugin, QObject *parent)
     , d(new VxPluginLoaderPrivate)
 {
     d->m_name = plugin;
-    d->m_fileName = findLibrary(plugin);
+    if (!plugin.isEmpty()) {
+        // QPluginLoader looks below the library paths and tries the platform's suffixes
+        QPluginLoader loader;
+        loader.setFileName(plugin);
+        const QString installed = installedPluginDir();
+        if (loader.fileName().isEmpty() && !QDir::isAbsolutePath(plugin) && !installed.isEmpty())
+            loader.setFileName(installed + QLatin1Char('/') + plugin);
+        d->m_fileName = loader.fileName();
+    }
     if (d->m_fileName.isEmpty())
         d->m_errorString = QStringLiteral("Could not find plug-in library \"%1\"").arg(plugin);
 }
@@ -115,7 +112,13 @@ QString VxPluginLoader::errorString() const
 QVector<VxPluginMetaData> VxPluginLoader::findPlugins(
     const QString &directory, std::function<bool(const VxPluginMetaData &)> filter)
 {
-    const QStringList dirs = belowLibraryPaths(directory);
+    QStringList dirs;
+    if (QDir::isAbsolutePath(directory)) {
+        dirs << directory;
+    } else {
+        for (const QString &path : pluginPaths())
+            dirs << path + QLatin1Char('/') + directory;
+    }
     QVector<VxPluginMetaData> plugins;
     QSet<QString> seen;
     for (const QString &dir : dirs) {

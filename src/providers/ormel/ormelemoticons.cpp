@@ -4,6 +4,8 @@
 #include "savefile.h"
 #include "xmlcheck.h"
 
+#include <grinmarkpaths_p.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,13 +40,12 @@ QString OrmelEmoticons::findPicture(const QString &file) const
     if (!staysInTheme(file))
         return QString();
     const QString relative = QLatin1String("emoticons/") + themeName() + QLatin1Char('/') + file;
-    QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative);
+    QString path = GrinmarkPaths::locate(relative);
     if (!path.isEmpty())
         return path;
     const QList<QByteArray> formats = QImageReader::supportedImageFormats();
     for (const QByteArray &format : formats) {
-        path = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                      relative + QLatin1Char('.') + QString::fromLatin1(format));
+        path = GrinmarkPaths::locate(relative + QLatin1Char('.') + QString::fromLatin1(format));
         if (!path.isEmpty())
             return path;
     }
