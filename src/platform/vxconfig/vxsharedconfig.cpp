@@ -218,6 +218,7 @@ static bool writeChanges(const QString &path, const QVector<VxConfigChange> &cha
         qCWarning(VXCONFIG) << "Could not write" << path << error;
         return false;
     }
+    qCDebug(VXCONFIG) << "Wrote" << changes.size() << "changes to" << path;
     return true;
 }
 
@@ -267,6 +268,8 @@ void VxSharedConfigPrivate::load()
             qCWarning(VXCONFIG) << "Could not read" << path;
             continue;
         }
+        if (!file.lines.isEmpty())
+            qCDebug(VXCONFIG) << "Read" << path;
         QString group;
         for (const QByteArray &bytes : qAsConst(file.lines)) {
             const QString raw = ConfigFile::text(bytes);

@@ -8,12 +8,12 @@
 #include <QJsonObject>
 #include <QVariantMap>
 
-static const QString s_desktopGroup = QStringLiteral("Desktop Entry");
-static const QString s_serviceTypesKey = QStringLiteral("X-VX-ServiceTypes");
-static const QString s_libraryKey = QStringLiteral("X-VX-Library");
-static const QString s_nameKey = QStringLiteral("Name");
-static const QString s_pluginKey = QStringLiteral("VxPlugin");
-static const QString s_pluginServiceTypesKey = QStringLiteral("ServiceTypes");
+static const QLatin1String s_desktopGroup("Desktop Entry");
+static const QLatin1String s_serviceTypesKey("X-VX-ServiceTypes");
+static const QLatin1String s_libraryKey("X-VX-Library");
+static const QLatin1String s_nameKey("Name");
+static const QLatin1String s_pluginKey("VxPlugin");
+static const QLatin1String s_pluginServiceTypesKey("ServiceTypes");
 
 class VxServicePrivate
 {

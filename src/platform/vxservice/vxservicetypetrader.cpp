@@ -8,7 +8,7 @@
 
 #include <functional>
 
-static const QString s_servicesDir = QStringLiteral("vxservices");
+static const QLatin1String s_servicesDir("vxservices");
 
 using Predicate = std::function<bool(const VxService &)>;
 
@@ -64,8 +64,10 @@ QList<VxService::Ptr> VxServiceTypeTrader::query(const QString &serviceType,
             if (!service)
                 continue;
             seen.insert(file.fileName());
-            if (service->serviceTypes().contains(serviceType) && accept(*service))
+            if (service->serviceTypes().contains(serviceType) && accept(*service)) {
+                qCDebug(VXSERVICE) << "Offering" << service->entryPath() << "for" << serviceType;
                 services.append(service);
+            }
         }
     }
     return services;
