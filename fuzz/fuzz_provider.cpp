@@ -1,0 +1,67 @@
+// One provider's theme file from the input. Loading never fails hard; after adding
+// and removing an emoticon and saving, loading the saved file gives the same map.
+// Built once per provider plug-in (FUZZ_PLUGIN, FUZZ_FILE_NAME).
+#include "fuzzsetup.h"
+
+#include <grinmarkprovider.h>
+#include <vxpluginfactory.h>
+
+#include <QImage>
+#include <QPluginLoader>
+
+#include <algorithm>
+
+static VxPluginFactory *factory()
+{
+    static VxPluginFactory *instance = [] {
+        QPluginLoader loader(QStringLiteral(FUZZ_PLUGIN));
+        VxPluginFactory *f = qobject_cast<VxPluginFactory *>(loader.instance());
+        if (!f)
+            qFatal("cannot load %s: %s", FUZZ_PLUGIN, qPrintable(loader.errorString()));
+        return f;
+    }();
+    return instance;
+}
+
+static QString themeDir()
+{
+    return fuzzHome().filePath(QStringLiteral("data/emoticons/Fuzz"));
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzzSetUp();
+    QDir().mkpath(themeDir());
+    // pictures that theme files may name
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    for (const char *name : {"a.png", "b.png", "c.png", "smile.png", "added.png"})
+        picture.save(themeDir() + QLatin1Char('/') + QLatin1String(name));
+    factory();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString file = themeDir() + QStringLiteral("/" FUZZ_FILE_NAME);
+    QFile::remove(file);
+    writeBytes(file, QByteArray(reinterpret_cast<const char *>(data), int(size)));
+
+    QScopedPointer<GrinmarkProvider> edited(factory()->create<GrinmarkProvider>());
+    edited->setPreferredEmoticonSize(QSize(4, 4));
+    if (!edited->loadTheme(file))
+        return 0;
+    edited->addEmoticon(themeDir() + QStringLiteral("/added.png"), QStringLiteral(":fz :fz2"));
+    QStringList pictures = edited->emoticonsMap().keys();
+    std::sort(pictures.begin(), pictures.end());
+    if (!pictures.isEmpty())
+        edited->removeEmoticon(edited->emoticonsMap().value(pictures.first()).join(QLatin1Char(' ')));
+    const QHash<QString, QStringList> map = edited->emoticonsMap();
+    edited->saveTheme();
+
+    QScopedPointer<GrinmarkProvider> reloaded(factory()->create<GrinmarkProvider>());
+    reloaded->setPreferredEmoticonSize(QSize(4, 4));
+    fuzzCheck(reloaded->loadTheme(file), "the saved file loads");
+    fuzzCheck(reloaded->emoticonsMap() == map, "the map survives a save");
+    return 0;
+}
