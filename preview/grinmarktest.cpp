@@ -10,7 +10,7 @@ GrinmarkTest::GrinmarkTest(QWidget *parent)
     : QWidget(parent)
     , lineEdit(new QLineEdit)
     , label(new QLabel)
-    , comboBox(nullptr)
+    , comboBox(new QComboBox)
 {
     auto *explanation = new QLabel(QStringLiteral(
         "Please enter text with emoticons. They will be parsed, except <b>:-)</b> and <b>:)</b> which "
@@ -18,7 +18,6 @@ GrinmarkTest::GrinmarkTest(QWidget *parent)
     explanation->setWordWrap(true);
     // Rich text always: escaped text guessed as plain would show its entities.
     label->setTextFormat(Qt::RichText);
-    comboBox = new QComboBox;
     // for tests and style sheets
     lineEdit->setObjectName(QStringLiteral("text"));
     label->setObjectName(QStringLiteral("result"));

@@ -31,7 +31,7 @@ int main(int argc, char **argv)
 
     const QString screenshot = qEnvironmentVariable("GRINMARKTEST_SCREENSHOT");
     if (!screenshot.isEmpty()) {
-        window.findChild<QLineEdit *>()->setText(qEnvironmentVariable("GRINMARKTEST_TEXT"));
+        window.findChild<QLineEdit *>(QStringLiteral("text"))->setText(qEnvironmentVariable("GRINMARKTEST_TEXT"));
         QTimer::singleShot(0, &window, [&] { takeScreenshot(&window, screenshot, 250); });
     }
     window.show();
