@@ -1,9 +1,9 @@
 #include "vxtexttohtml.h"
 #include "vxcoreaddons_debug.h"
+#include "vxpluginloader.h"
 #include "vxtexttohtmlemoticonsinterface.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QJsonObject>
 #include <QPluginLoader>
 #include <QPointer>
@@ -12,12 +12,6 @@
 VxTextToHTMLEmoticonsInterface::~VxTextToHTMLEmoticonsInterface() = default;
 
 namespace {
-
-#if defined(Q_OS_WIN)
-const char s_pluginSuffix[] = ".dll";
-#else
-const char s_pluginSuffix[] = ".so";
-#endif
 
 // The library is found once and never unloaded; the root object is asked for again
 // should someone destroy it, since the interface lives inside it.
@@ -39,23 +33,21 @@ Q_GLOBAL_STATIC(EmoticonsPlugin, s_emoticonsPlugin)
 
 EmoticonsPlugin::EmoticonsPlugin()
 {
-    const QString relative = QLatin1String("/vxtexttohtml/grinmarkintegrationplugin") + QLatin1String(s_pluginSuffix);
-    const QStringList paths = QCoreApplication::libraryPaths();
-    for (const QString &path : paths) {
-        const QFileInfo file(path + relative);
-        if (!file.isFile())
-            continue;
-        // Checked before anything of the library runs: another plug-in of that name
-        // is not to be started.
-        const QString iid = QPluginLoader(file.absoluteFilePath()).metaData().value(QLatin1String("IID")).toString();
-        if (iid != QLatin1String(VxTextToHTMLEmoticonsInterface_iid)) {
-            qCWarning(VXCOREADDONS) << "Not an emoticon plug-in:" << file.absoluteFilePath() << iid;
-            continue;
-        }
-        m_fileName = file.absoluteFilePath();
+    // found where the provider plug-ins are: below Qt's library paths, then in the
+    // installed copy's own plug-in directory
+    const QString fileName = VxPluginLoader(QStringLiteral("vxtexttohtml/grinmarkintegrationplugin")).fileName();
+    if (fileName.isEmpty()) {
+        qCDebug(VXCOREADDONS) << "No emoticon plug-in below" << QCoreApplication::libraryPaths();
         return;
     }
-    qCDebug(VXCOREADDONS) << "No emoticon plug-in below" << paths;
+    // Checked before anything of the library runs: another plug-in of that name is
+    // not to be started.
+    const QString iid = QPluginLoader(fileName).metaData().value(QLatin1String("IID")).toString();
+    if (iid != QLatin1String(VxTextToHTMLEmoticonsInterface_iid)) {
+        qCWarning(VXCOREADDONS) << "Not an emoticon plug-in:" << fileName << iid;
+        return;
+    }
+    m_fileName = fileName;
 }
 
 VxTextToHTMLEmoticonsInterface *EmoticonsPlugin::interface()
