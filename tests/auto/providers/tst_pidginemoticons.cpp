@@ -32,6 +32,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void load_data();
     void load();
+    void picturesFollowTheThemeName();
     void edit();
     void iconLine_data();
     void iconLine();
@@ -244,6 +245,20 @@ void tst_PidginEmoticons::load()
     QCOMPARE(provider.themeName(), QStringLiteral("T"));
     QCOMPARE(provider.fileName(), QStringLiteral("theme"));
     QCOMPARE(provider.themePath(), m_data + QStringLiteral("/emoticons/T"));
+}
+
+void tst_PidginEmoticons::picturesFollowTheThemeName()
+{
+    const QByteArray content = "[default]\nu.png :u\ns.png :s\n";
+    const QString system = m_home.filePath(QStringLiteral("system"));
+    theme(QStringLiteral("Both"), content, {QStringLiteral("u.png"), QStringLiteral("s.png")}, system);
+    theme(QStringLiteral("Both"), content, {QStringLiteral("u.png")});
+    // a copy of the file outside the data directories still finds its pictures by the theme's name
+    const QString elsewhere = theme(QStringLiteral("Both"), content, {}, m_home.filePath(QStringLiteral("elsewhere")));
+    GrinmarkTheme provider = newProvider();
+    QVERIFY(provider.loadTheme(elsewhere));
+    QCOMPARE(relativeMap(provider), Map({{QStringLiteral("user:/emoticons/Both/u.png"), {QStringLiteral(":u")}},
+                                         {system + QStringLiteral("/emoticons/Both/s.png"), {QStringLiteral(":s")}}}));
 }
 
 void tst_PidginEmoticons::edit()
