@@ -4,6 +4,8 @@
 #include "savefile.h"
 #include "xmlcheck.h"
 
+#include <grinmarkpaths_p.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,8 +32,7 @@ static QString findPicture(const QString &themeName, const QString &file)
 {
     if (!staysInTheme(file))
         return QString();
-    return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                  QLatin1String("emoticons/") + themeName + QLatin1Char('/') + file);
+    return GrinmarkPaths::locate(QLatin1String("emoticons/") + themeName + QLatin1Char('/') + file);
 }
 
 static bool isInside(const QString &path, const QString &dir)
@@ -281,17 +282,23 @@ bool PidginEmoticons::removeEmoticon(const QString &emo)
 void PidginEmoticons::saveTheme()
 {
     const QString target = themePath() + QLatin1Char('/') + fileName();
+    const QString error = writeTheme(target);
+    setProperty(GrinmarkShared::s_saveErrorProperty, error);
+}
+
+QString PidginEmoticons::writeTheme(const QString &target)
+{
     if (!QFile::exists(target)) {
         qCWarning(GRINMARK_PLUGIN_PIDGIN) << target << "doesn't exist!";
-        return;
+        return QStringLiteral("the file does not exist");
     }
     if (m_fileState == FileState::NotRead) {
         qCWarning(GRINMARK_PLUGIN_PIDGIN) << target << "was not loaded, not saving over it";
-        return;
+        return QStringLiteral("the theme was not loaded");
     }
     if (m_fileState == FileState::ReadWithLoss) {
         qCWarning(GRINMARK_PLUGIN_PIDGIN) << target << "was not read without loss, not saving over it";
-        return;
+        return QStringLiteral("the theme was not read without loss");
     }
 
     QStringList lines = m_text;
@@ -318,9 +325,12 @@ void PidginEmoticons::saveTheme()
     if (error.isEmpty() && GrinmarkShared::writeFileAtomically(target, data, &error)) {
         // the icon line is kept, so later saves do not add another
         m_text = lines;
-        return;
+        return QString();
     }
+    if (error.isEmpty())
+        error = QStringLiteral("the file could not be written");
     qCWarning(GRINMARK_PLUGIN_PIDGIN) << target << "can't open WriteOnly!" << error;
+    return error;
 }
 
 void PidginEmoticons::newTheme()

@@ -22,6 +22,9 @@ public:
     void newTheme() override;
 
 private:
+    // the reason when the file was not written
+    QString writeTheme(const QString &target);
+
     enum class FileState {
         NotRead,
         Read,

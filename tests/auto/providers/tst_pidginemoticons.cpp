@@ -2,6 +2,8 @@
 #include <grinmarkprovider.h>
 #include <grinmarktheme.h>
 
+#include "savefile.h"
+
 #include <vxpluginfactory.h>
 #include <vxpluginloader.h>
 #include <vxpluginmetadata.h>
@@ -49,6 +51,8 @@ private Q_SLOTS:
 
 private:
     GrinmarkTheme newProvider();
+    // what the last provider made says of its last save; empty after a success
+    QString saveError() const;
     QString theme(const QString &name, const QByteArray &content, const QStringList &pictures = {},
                   const QString &root = QString());
     QString picture(const QString &path);
@@ -100,6 +104,11 @@ GrinmarkTheme tst_PidginEmoticons::newProvider()
     if (provider)
         m_providers << provider;
     return GrinmarkTheme(provider);
+}
+
+QString tst_PidginEmoticons::saveError() const
+{
+    return m_providers.last()->property(GrinmarkShared::s_saveErrorProperty).toString();
 }
 
 // Writes a theme directory with its pictures; returns the path of its "theme" file.
@@ -331,6 +340,7 @@ void tst_PidginEmoticons::iconLine()
     GrinmarkTheme provider = newProvider();
     QVERIFY(provider.loadTheme(path));
     provider.save();
+    QCOMPARE(saveError(), QString());
     QCOMPARE(readFile(path), saved);
     provider.save();
     QCOMPARE(readFile(path), saved);
@@ -483,10 +493,12 @@ void tst_PidginEmoticons::failedSaveLeavesEveryFile()
         provider.save();
     }
     QCOMPARE(snapshot(), before);
+    QVERIFY(!saveError().isEmpty());
 
     if (failure == QLatin1String("full disk")) {
         // nothing was kept from the failed save: the next one adds its icon line once
         provider.save();
+        QCOMPARE(saveError(), QString());
         const QByteArray saved = readFile(path);
         QVERIFY(saved.startsWith("Icon="));
         QCOMPARE(saved.count("Icon="), 1);
