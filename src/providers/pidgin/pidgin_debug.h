@@ -1,0 +1,8 @@
+#ifndef PIDGIN_DEBUG_H
+#define PIDGIN_DEBUG_H
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(GRINMARK_PLUGIN_PIDGIN)
+
+#endif
