@@ -21,6 +21,7 @@ cmake --build "$work/build" >/dev/null
 out=$(clean "$work/build/grinmarkclient")
 echo "$out"
 echo "$out" | grep -q "<img align=\"center\" title=\":-)\" alt=\":-)\" src=\"file://$prefix/share/emoticons/Pellow/"
+clean "$work/build/textclient"
 
 pc=$(find "$prefix" -name grinmark.pc | head -n 1)
 libdir=$(dirname "$(dirname "$pc")")
