@@ -37,6 +37,20 @@ static inline bool separatesBefore(ushort unit)
     return unit == '>' || QChar::isSpace(uint(unit));
 }
 
+static inline bool isHtmlSpace(ushort unit)
+{
+    return unit == ' ' || unit == '\t' || unit == '\n' || unit == '\f' || unit == '\r';
+}
+
+// A quote inside a tag opens an attribute value only after "=" (spaces allowed between).
+static bool opensValue(const QChar *data, int pos, int tagStart)
+{
+    int i = pos - 1;
+    while (i > tagStart && isHtmlSpace(data[i].unicode()))
+        --i;
+    return i > tagStart && data[i] == QLatin1Char('=');
+}
+
 // The longest candidate whose needle stands at `at`; its first code unit is known to match.
 static const GrinmarkProvider::Emoticon *findAt(const GrinmarkCandidates &candidates, const QChar *at,
                                                 int available, bool escaped, int *length)
@@ -80,6 +94,9 @@ static void scan(const GrinmarkProviderPrivate &provider, const QString &message
     bool inTag = false;
     bool inLink = false;
     bool inEntity = false;
+    // the quote of the attribute value being passed over, or 0
+    ushort quote = 0;
+    int tagStart = 0;
 
     for (int pos = 0; pos < length; ++pos) {
         const ushort c = data[pos].unicode();
@@ -88,15 +105,23 @@ static void scan(const GrinmarkProviderPrivate &provider, const QString &message
                 if (!inTag && c == '<') {
                     inTag = true;
                     inEntity = false;
+                    tagStart = pos;
                     break;
                 }
                 if (inTag) {
-                    if (c == '>') {
+                    // A ">" in a quoted value does not end the tag: text after it would
+                    // become live markup once an element is put in.
+                    if (quote) {
+                        if (c == quote)
+                            quote = 0;
+                    } else if (c == '>') {
                         inTag = false;
                         if (previous == 'a')
                             inLink = false;
                     } else if (c == 'a' && previous == '<') {
                         inLink = true;
+                    } else if ((c == '"' || c == '\'') && opensValue(data, pos, tagStart)) {
+                        quote = c;
                     }
                     break;
                 }

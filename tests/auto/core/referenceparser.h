@@ -36,6 +36,14 @@ static inline Tokens referenceTokenize(const GrinmarkProvider &provider, const Q
     QVector<Found> found;
     QChar previous = QLatin1Char(' ');
     bool inTag = false, inLink = false, inEntity = false;
+    QChar quote;
+    // a quote opens an attribute value when "=" stands before it, HTML spaces between
+    const auto afterEquals = [&message](int pos) {
+        int i = pos - 1;
+        while (i >= 0 && QStringView(u" \t\n\f\r").contains(message.at(i)))
+            --i;
+        return i >= 0 && message.at(i) == QLatin1Char('=');
+    };
     for (int pos = 0; pos < message.size(); ++pos) {
         const QChar c = message.at(pos);
         [&] {
@@ -46,12 +54,17 @@ static inline Tokens referenceTokenize(const GrinmarkProvider &provider, const Q
                     return;
                 }
                 if (inTag) {
-                    if (c == QLatin1Char('>')) {
+                    if (!quote.isNull()) {
+                        if (c == quote)
+                            quote = QChar();
+                    } else if (c == QLatin1Char('>')) {
                         inTag = false;
                         if (previous == QLatin1Char('a'))
                             inLink = false;
                     } else if (c == QLatin1Char('a') && previous == QLatin1Char('<')) {
                         inLink = true;
+                    } else if ((c == QLatin1Char('"') || c == QLatin1Char('\'')) && afterEquals(pos)) {
+                        quote = c;
                     }
                     return;
                 }

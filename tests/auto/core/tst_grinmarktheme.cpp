@@ -146,6 +146,19 @@ void tst_GrinmarkTheme::tokenize_data()
     QTest::newRow("html unterminated entity") << QStringLiteral("&amp :) x;") << relaxedHtml
                                               << QStringLiteral("[&amp ]{:)}[ x;]");
     QTest::newRow("html unterminated tag") << QStringLiteral(":) <b :)") << relaxedHtml << QStringLiteral("{:)}[ <b :)]");
+    // a quoted attribute value runs to its closing quote, whatever it holds
+    QTest::newRow("html > in double quotes") << QStringLiteral("<i alt=\"> :)\" src=\"x\"> :)") << relaxedHtml
+                                             << QStringLiteral("[<i alt=\"> :)\" src=\"x\"> ]{:)}");
+    QTest::newRow("html > in single quotes") << QStringLiteral("<i t='>:)\"'>:)") << relaxedHtml
+                                             << QStringLiteral("[<i t='>:)\"'>]{:)}");
+    QTest::newRow("html spaces around =") << QStringLiteral("<i t =\n\">:)\">:)") << relaxedHtml
+                                          << QStringLiteral("[<i t =\n\">:)\">]{:)}");
+    QTest::newRow("html quote not after =") << QStringLiteral("<i t=x\">:)") << relaxedHtml
+                                            << QStringLiteral("[<i t=x\">]{:)}");
+    QTest::newRow("html unclosed quote") << QStringLiteral("<i t=\">:) :)") << relaxedHtml
+                                         << QStringLiteral("[<i t=\">:) :)]");
+    QTest::newRow("html quoted > in a link") << QStringLiteral("<a t=\"a>\">:)</a>:)") << relaxedHtml
+                                             << QStringLiteral("[<a t=\"a>\">:)</a>]{:)}");
 }
 
 void tst_GrinmarkTheme::tokenize()
@@ -201,6 +214,10 @@ void tst_GrinmarkTheme::parseEmoticons_data()
                                             << QStringLiteral("{>:(}");
     QTest::newRow("always HTML") << QStringLiteral("<b title=\":)\">&lt;3</b>") << QStringList()
                                  << QStringLiteral("<b title=\":)\">{<3}</b>");
+    // an element put into an attribute value would close it and make the rest live
+    QTest::newRow("no element in a value") << QStringLiteral("<img alt=\"> :) <script>alert(1)</script>\" src=\"x\">")
+                                           << QStringList()
+                                           << QStringLiteral("<img alt=\"> :) <script>alert(1)</script>\" src=\"x\">");
 }
 
 void tst_GrinmarkTheme::parseEmoticons()
@@ -265,7 +282,8 @@ void tst_GrinmarkTheme::matchesTheObviousScan()
         QStringLiteral(":a"), QStringLiteral(":-t"), QStringLiteral("\U0001F600"), QStringLiteral("\U0001F601"),
         QStringLiteral("\U0001F468\u200D\U0001F469"), QStringLiteral("\xD83D"), QStringLiteral("\xDE00"),
         QStringLiteral("\u200D"), QStringLiteral("\""), QStringLiteral("&quot;q&quot;"), QString(QChar(0)),
-        QStringLiteral("&amp;&amp;"), QStringLiteral("<<"), QStringLiteral("\u00A0"),
+        QStringLiteral("&amp;&amp;"), QStringLiteral("<<"), QStringLiteral("\u00A0"), QStringLiteral("="),
+        QStringLiteral("'"), QStringLiteral("<i t=\""), QStringLiteral("<a t='"), QStringLiteral(" = "),
     };
     const TestProvider &provider = large ? m_large : m_small;
     const GrinmarkTheme theme(const_cast<TestProvider *>(&provider));
