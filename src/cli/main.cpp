@@ -3,6 +3,7 @@
 #include <grinmarktheme.h>
 #include <grinmarkinternal_p.h>
 #include <grinmarkplugins_p.h>
+#include <grinmarktheme_p.h>
 
 #include <vxpluginloader.h>
 #include <vxpluginmetadata.h>
@@ -203,8 +204,21 @@ static int runParse(const QStringList &args)
     const GrinmarkTheme theme = loadTheme(manager, name, &code);
     if (theme.isNull())
         return code;
-    write(stdout, theme.parseEmoticons(parser.isSet(html) ? text : text.toHtmlEscaped(), mode, excluded)
-              + (newline ? QStringLiteral("\n") : QString()));
+    QString parsed;
+    if (!GrinmarkTheme::GrinmarkThemeData::parse(theme, parser.isSet(html) ? text : text.toHtmlEscaped(), mode,
+                                                 excluded, &parsed))
+        return fail(QStringLiteral("cannot parse the text"));
+    // in slices: UTF-8 of a string of a billion characters does not fit into one QByteArray
+    const int slice = 1 << 20;
+    for (int at = 0; at < parsed.size();) {
+        int n = qMin(slice, parsed.size() - at);
+        if (at + n < parsed.size() && parsed.at(at + n - 1).isHighSurrogate())
+            --n;
+        write(stdout, parsed.mid(at, n));
+        at += n;
+    }
+    if (newline)
+        write(stdout, QStringLiteral("\n"));
     return Success;
 }
 

@@ -1,11 +1,13 @@
 #include "grinmarktheme.h"
 #include "grinmark.h"
+#include "grinmark_debug.h"
 #include "grinmarkprovider_p.h"
 #include "grinmarktheme_p.h"
 
 #include <QVarLengthArray>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -17,6 +19,11 @@ struct Match
 };
 
 }
+
+// The longest QString that can be allocated: its bytes, a terminating null and the
+// header must fit into the int-sized allocation Qt makes.
+static const qint64 s_maxStringSize =
+    (qint64(std::numeric_limits<int>::max()) - qint64(sizeof(QArrayData))) / qint64(sizeof(QChar)) - 1;
 
 // Up to this many candidates, comparing each beats hashing the text once per length.
 static const int s_linearCandidates = 8;
@@ -213,33 +220,48 @@ QList<GrinmarkTheme::Token> GrinmarkTheme::tokenize(const QString &message, Pars
 
 QString GrinmarkTheme::parseEmoticons(const QString &text, ParseMode mode, const QStringList &exclude) const
 {
-    if (!d->provider)
-        return text;
+    QString result;
+    GrinmarkThemeData::parse(*this, text, mode, exclude, &result);
+    return result;
+}
+
+bool GrinmarkTheme::GrinmarkThemeData::parse(const GrinmarkTheme &theme, const QString &text, ParseMode mode,
+                                             const QStringList &exclude, QString *result)
+{
+    *result = text;
+    if (!theme.d->provider)
+        return true;
     QVarLengthArray<Match, 64> matches;
-    scan(*GrinmarkProviderPrivate::get(d->provider), text, mode | SkipHTML,
+    scan(*GrinmarkProviderPrivate::get(theme.d->provider), text, mode | SkipHTML,
          [&matches](int pos, int length, const GrinmarkProvider::Emoticon &e) {
              matches.append(Match{pos, length, &e});
          });
     if (matches.isEmpty())
-        return text;
+        return true;
 
     const auto replacement = [&exclude](const GrinmarkProvider::Emoticon &e) -> const QString & {
         return exclude.contains(e.matchTextEscaped) ? e.matchTextEscaped : e.picHTMLCode;
     };
-    int size = text.size();
+    // 64 bits: millions of elements of a few hundred characters overflow an int
+    qint64 size = text.size();
     for (const Match &m : matches)
         size += replacement(*m.emoticon).size() - m.length;
+    if (size > s_maxStringSize) {
+        qCWarning(GRINMARK_CORE) << "The parsed text would be too long:" << size << "characters; it is left unparsed";
+        return false;
+    }
 
-    QString result;
-    result.reserve(size);
+    QString out;
+    out.reserve(int(size));
     int cursor = 0;
     for (const Match &m : matches) {
-        result.append(text.constData() + cursor, m.pos - cursor);
-        result.append(replacement(*m.emoticon));
+        out.append(text.constData() + cursor, m.pos - cursor);
+        out.append(replacement(*m.emoticon));
         cursor = m.pos + m.length;
     }
-    result.append(text.constData() + cursor, text.size() - cursor);
-    return result;
+    out.append(text.constData() + cursor, text.size() - cursor);
+    *result = out;
+    return true;
 }
 
 bool GrinmarkTheme::loadTheme(const QString &path)

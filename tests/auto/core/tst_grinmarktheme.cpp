@@ -40,6 +40,8 @@ private Q_SLOTS:
     void parseEmoticons_data();
     void parseEmoticons();
     void defaultModeIsTheStoredOne();
+    void tooLongResult_data();
+    void tooLongResult();
     void matchesTheObviousScan_data();
     void matchesTheObviousScan();
     void copiesShareTheProvider();
@@ -248,6 +250,43 @@ void tst_GrinmarkTheme::defaultModeIsTheStoredOne()
              QStringLiteral("x :) y"));
     const QString html = theme.tokenize(QStringLiteral(":)"), GrinmarkTheme::RelaxedParse).value(0).picHTMLCode;
     QCOMPARE(theme.parseEmoticons(QStringLiteral("x :) y")), QStringLiteral("x ") + html + QStringLiteral(" y"));
+}
+
+static int s_warnings = 0;
+static void countWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg && message.contains(QLatin1String("too long")))
+        ++s_warnings;
+}
+
+void tst_GrinmarkTheme::tooLongResult_data()
+{
+    QTest::addColumn<int>("pathLength");
+    QTest::addColumn<int>("count");
+    // elements of some 10 000 characters: a short text whose result passes 2^30 or 2^31 characters
+    QTest::newRow("beyond a QString") << 10000 << 110000;
+    QTest::newRow("beyond an int") << 20000 << 110000;
+}
+
+// A result too long for a QString leaves the text as it was, with one warning, instead of aborting.
+void tst_GrinmarkTheme::tooLongResult()
+{
+    QFETCH(int, pathLength);
+    QFETCH(int, count);
+    TestProvider provider;
+    provider.setPreferredEmoticonSize(QSize(16, 16));
+    provider.add(QStringLiteral("/") + QString(pathLength, QLatin1Char('p')), {QStringLiteral(":)")});
+    const GrinmarkTheme theme(&provider);
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QLatin1String(":)");
+
+    s_warnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countWarning);
+    const QString result = theme.parseEmoticons(text, GrinmarkTheme::RelaxedParse);
+    qInstallMessageHandler(previous);
+    QCOMPARE(result, text);
+    QCOMPARE(s_warnings, 1);
 }
 
 void tst_GrinmarkTheme::matchesTheObviousScan_data()
