@@ -72,17 +72,6 @@ void GrinmarkCandidates::indexNeedle(const GrinmarkProvider::Emoticon &record, b
         m_byNeedle.insert(key, record);
 }
 
-void GrinmarkCandidates::add(const GrinmarkProvider::Emoticon &record, bool escaped)
-{
-    const int length = needle(record, escaped).size();
-    const auto at = std::upper_bound(m_records.begin(), m_records.end(), length,
-                                     [escaped](int len, const GrinmarkProvider::Emoticon &e) {
-                                         return len > needle(e, escaped).size();
-                                     });
-    m_records.insert(at, record);
-    indexNeedle(record, escaped);
-}
-
 void GrinmarkCandidates::assign(const QVector<GrinmarkProvider::Emoticon> &records, bool escaped)
 {
     m_records = records;
@@ -101,14 +90,19 @@ void GrinmarkCandidates::assign(const QVector<GrinmarkProvider::Emoticon> &recor
 void GrinmarkProviderPrivate::appendToBucket(QChar key, const GrinmarkProvider::Emoticon &record)
 {
     m_emoticonsIndex[key].append(record);
-    GrinmarkLookupEntry &entry = m_lookup[key.unicode()];
-    if (key.unicode() < 0x80)
-        m_ascii[key.unicode()] = &entry;
+    m_stale.insert(key.unicode());
 }
 
-void GrinmarkProviderPrivate::rebuildLookup(QChar key)
+void GrinmarkProviderPrivate::prepare() const
 {
-    const ushort unit = key.unicode();
+    for (const ushort unit : qAsConst(m_stale))
+        rebuildLookup(unit);
+    m_stale.clear();
+}
+
+void GrinmarkProviderPrivate::rebuildLookup(ushort unit) const
+{
+    const QChar key(unit);
     const auto bucket = m_emoticonsIndex.constFind(key);
     if (bucket == m_emoticonsIndex.constEnd()) {
         m_lookup.erase(unit);
@@ -255,14 +249,8 @@ void GrinmarkProvider::addIndexItem(const QString &path, const QStringList &emoL
             + QLatin1String("\" width=\"") + QString::number(size.width()) + QLatin1String("\" height=\"")
             + QString::number(size.height()) + QLatin1String("\" />");
 
-        const QChar escapedKey = record.matchTextEscaped.at(0);
-        const QChar plainKey = text.at(0);
-        d->appendToBucket(escapedKey, record);
-        d->appendToBucket(plainKey, record);
-        GrinmarkLookupEntry &escapedEntry = d->m_lookup[escapedKey.unicode()];
-        escapedEntry.m_escaped.add(record, true);
-        GrinmarkLookupEntry &plainEntry = d->m_lookup[plainKey.unicode()];
-        plainEntry.m_plain.add(record, false);
+        d->appendToBucket(record.matchTextEscaped.at(0), record);
+        d->appendToBucket(text.at(0), record);
     }
 }
 
@@ -284,7 +272,7 @@ void GrinmarkProvider::removeIndexItem(const QString &path, const QStringList &e
         bucket->erase(end, bucket->end());
         if (bucket->isEmpty())
             d->m_emoticonsIndex.erase(bucket);
-        d->rebuildLookup(key);
+        d->m_stale.insert(key.unicode());
     };
     for (const QString &text : emoList) {
         if (text.isEmpty())

@@ -4,6 +4,7 @@
 #include "grinmarkprovider.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringView>
 #include <QVector>
 
@@ -20,7 +21,6 @@ struct GrinmarkCandidates
     // the first record added for each needle; the views point into the records' own text
     QHash<QStringView, GrinmarkProvider::Emoticon> m_byNeedle;
 
-    void add(const GrinmarkProvider::Emoticon &record, bool escaped);
     // Replaces the candidates with records, given in the order they were added.
     void assign(const QVector<GrinmarkProvider::Emoticon> &records, bool escaped);
 
@@ -47,10 +47,13 @@ public:
     QHash<QChar, QList<GrinmarkProvider::Emoticon>> m_emoticonsIndex;
     QSize m_preferredSize = QSize(-1, -1);
 
-    // Mirrors m_emoticonsIndex: an entry exists exactly when its bucket does.
-    std::unordered_map<ushort, GrinmarkLookupEntry> m_lookup;
+    // Mirrors m_emoticonsIndex once prepared: an entry exists exactly when its bucket does.
+    mutable std::unordered_map<ushort, GrinmarkLookupEntry> m_lookup;
     // Entries of the code units below 0x80, so that most positions cost one array read.
-    GrinmarkLookupEntry *m_ascii[0x80] = {};
+    mutable GrinmarkLookupEntry *m_ascii[0x80] = {};
+    // Buckets changed since the lookup was last brought up to date. Each is rebuilt
+    // with one sort before the next parse, so that loading a theme is not quadratic.
+    mutable QSet<ushort> m_stale;
 
     const GrinmarkLookupEntry *lookup(ushort unit) const
     {
@@ -61,7 +64,11 @@ public:
     }
 
     void appendToBucket(QChar key, const GrinmarkProvider::Emoticon &record);
-    void rebuildLookup(QChar key);
+    // Brings the lookup up to date with the index.
+    void prepare() const;
+
+private:
+    void rebuildLookup(ushort unit) const;
 };
 
 #endif

@@ -94,6 +94,7 @@ static void scan(const GrinmarkProviderPrivate &provider, const QString &message
         mode |= Grinmark::parseMode();
     const bool strict = mode & GrinmarkTheme::StrictParse;
     const bool skip = mode & GrinmarkTheme::SkipHTML;
+    provider.prepare();
 
     const QChar *data = message.constData();
     const int length = message.size();

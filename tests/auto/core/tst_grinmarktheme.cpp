@@ -45,6 +45,7 @@ private Q_SLOTS:
     void matchesTheObviousScan_data();
     void matchesTheObviousScan();
     void copiesShareTheProvider();
+    void indexChangesAfterParsing();
 
 private:
     QTemporaryDir m_home;
@@ -371,6 +372,24 @@ void tst_GrinmarkTheme::copiesShareTheProvider()
     provider.add(s_pic, {QStringLiteral(":)")});
     QCOMPARE(describe(three.tokenize(QStringLiteral(":)"), GrinmarkTheme::RelaxedParse)), QStringLiteral("{:)}"));
     QCOMPARE(three.emoticonsMap().value(s_pic), QStringList{QStringLiteral(":)")});
+}
+
+// The parser's lookup is brought up to date lazily: edits between parses must show.
+void tst_GrinmarkTheme::indexChangesAfterParsing()
+{
+    TestProvider provider;
+    const GrinmarkTheme theme(&provider);
+    const Mode relaxed = GrinmarkTheme::RelaxedParse;
+    provider.add(QStringLiteral("/t/a.png"), {QStringLiteral(":)")});
+    QCOMPARE(describe(theme.tokenize(QStringLiteral(":))"), relaxed)), QStringLiteral("{:)}[)]"));
+    provider.add(QStringLiteral("/t/b.png"), {QStringLiteral(":))"), QStringLiteral(":)")});
+    const Tokens tokens = theme.tokenize(QStringLiteral(":)) :)"), relaxed);
+    QCOMPARE(describe(tokens), QStringLiteral("{:))}[ ]{:)}"));
+    QCOMPARE(tokens.at(2).picPath, QStringLiteral("/t/a.png")); // the first added wins
+    provider.removeIndexItem(QStringLiteral("/t/a.png"), {QStringLiteral(":)")});
+    QCOMPARE(theme.tokenize(QStringLiteral(":)"), relaxed).at(0).picPath, QStringLiteral("/t/b.png"));
+    provider.removeIndexItem(QStringLiteral("/t/b.png"), {QStringLiteral(":)")});
+    QCOMPARE(describe(theme.tokenize(QStringLiteral(":)) :)"), relaxed)), QStringLiteral("[:)) :)]"));
 }
 
 QTEST_GUILESS_MAIN(tst_GrinmarkTheme)
