@@ -38,6 +38,16 @@ static QString htmlEscaped(const QString &text)
     return out;
 }
 
+// The path goes into src, a URL, where these three would end the path or start an
+// escape. Only they are encoded, so that every ordinary path stands as it is.
+static QString urlPath(QString path)
+{
+    path.replace(QLatin1Char('%'), QLatin1String("%25")); // first: the other escapes add one
+    path.replace(QLatin1Char('#'), QLatin1String("%23"));
+    path.replace(QLatin1Char('?'), QLatin1String("%3F"));
+    return path;
+}
+
 // Reads the size from the picture's header; only a format that cannot tell it is decoded.
 static QSize pictureSize(const QString &path)
 {
@@ -231,7 +241,7 @@ void GrinmarkProvider::removeEmoticonsMap(QString key)
 void GrinmarkProvider::addIndexItem(const QString &path, const QStringList &emoList)
 {
     QSize size;
-    const QString src = htmlEscaped(path);
+    const QString src = htmlEscaped(urlPath(path));
     for (const QString &text : emoList) {
         if (text.isEmpty())
             continue;

@@ -68,30 +68,38 @@ void tst_GrinmarkProvider::element_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("picture"); // "name WxH" to draw one, else a path that stays missing
     QTest::addColumn<QSize>("preferred");
-    QTest::addColumn<QString>("expected"); // %1 stands for the picture path
+    QTest::addColumn<QString>("expected"); // %1 stands for the directory of the drawn pictures
 
     const QString tmpl = QStringLiteral("<img align=\"center\" title=\"%2\" alt=\"%2\" src=\"file://%1\" width=\"%3\" height=\"%4\" />");
+    const auto element = [&tmpl](const char *src, const char *text, const char *width, const char *height) {
+        return tmpl.arg(QString::fromUtf8(src), QString::fromUtf8(text), QLatin1String(width), QLatin1String(height));
+    };
     QTest::newRow("own size") << QStringLiteral(":)") << QStringLiteral("smile.png 16x16") << QSize()
-                              << tmpl.arg(QStringLiteral("%1"), QStringLiteral(":)"), QStringLiteral("16"), QStringLiteral("16"));
+                              << element("%1/smile.png", ":)", "16", "16");
     QTest::newRow("preferred size") << QStringLiteral(":)") << QStringLiteral("smile.png 16x16") << QSize(99, 77)
-                                    << tmpl.arg(QStringLiteral("%1"), QStringLiteral(":)"), QStringLiteral("99"), QStringLiteral("77"));
+                                    << element("%1/smile.png", ":)", "99", "77");
     QTest::newRow("preferred 0x0") << QStringLiteral(":)") << QStringLiteral("smile.png 16x16") << QSize(0, 0)
-                                   << tmpl.arg(QStringLiteral("%1"), QStringLiteral(":)"), QStringLiteral("0"), QStringLiteral("0"));
+                                   << element("%1/smile.png", ":)", "0", "0");
     QTest::newRow("invalid preferred") << QStringLiteral(":)") << QStringLiteral("wide.png 30x12") << QSize(-1, 20)
-                                       << tmpl.arg(QStringLiteral("%1"), QStringLiteral(":)"), QStringLiteral("30"), QStringLiteral("12"));
+                                       << element("%1/wide.png", ":)", "30", "12");
     QTest::newRow("missing picture") << QStringLiteral(":)") << QStringLiteral("/nonexistent/smile.png") << QSize()
-                                     << tmpl.arg(QStringLiteral("%1"), QStringLiteral(":)"), QStringLiteral("0"), QStringLiteral("0"));
+                                     << element("/nonexistent/smile.png", ":)", "0", "0");
     QTest::newRow("not a picture") << QStringLiteral(":)") << QStringLiteral("bogus.png") << QSize()
-                                   << tmpl.arg(QStringLiteral("%1"), QStringLiteral(":)"), QStringLiteral("0"), QStringLiteral("0"));
+                                   << element("%1/bogus.png", ":)", "0", "0");
     QTest::newRow("escaped text") << QStringLiteral("<3") << QStringLiteral("heart.png 8x8") << QSize()
-                                  << tmpl.arg(QStringLiteral("%1"), QStringLiteral("&lt;3"), QStringLiteral("8"), QStringLiteral("8"));
+                                  << element("%1/heart.png", "&lt;3", "8", "8");
     QTest::newRow("double quote") << QStringLiteral("\"o'\"") << QStringLiteral("q.png 8x8") << QSize()
-                                  << tmpl.arg(QStringLiteral("%1"), QStringLiteral("&quot;o'&quot;"), QStringLiteral("8"), QStringLiteral("8"));
+                                  << element("%1/q.png", "&quot;o'&quot;", "8", "8");
     QTest::newRow("placeholder in text") << QStringLiteral("%2)") << QStringLiteral("p.png 8x8") << QSize()
-                                         << tmpl.arg(QStringLiteral("%1"), QStringLiteral("%2)"), QStringLiteral("8"), QStringLiteral("8"));
+                                         << element("%1/p.png", "%2)", "8", "8");
     // a hostile file name must not add attributes to the element
     QTest::newRow("quote in path") << QStringLiteral(":)") << QStringLiteral("x\" onerror=\"alert(1)&<.png 8x8") << QSize()
-                                   << tmpl.arg(QStringLiteral("%1"), QStringLiteral(":)"), QStringLiteral("8"), QStringLiteral("8"));
+                                   << element("%1/x&quot; onerror=&quot;alert(1)&amp;&lt;.png", ":)", "8", "8");
+    // src is a URL: these would cut the path short or start an escape
+    QTest::newRow("URL characters in path") << QStringLiteral(":)") << QStringLiteral("100%#1?.png 8x8") << QSize()
+                                            << element("%1/100%25%231%3F.png", ":)", "8", "8");
+    QTest::newRow("escape-like path") << QStringLiteral(":)") << QStringLiteral("/t/%41 é+;=[].png") << QSize()
+                                      << element("/t/%2541 é+;=[].png", ":)", "0", "0");
 }
 
 void tst_GrinmarkProvider::element()
@@ -103,7 +111,7 @@ void tst_GrinmarkProvider::element()
 
     QString path = picture;
     const int space = picture.lastIndexOf(QLatin1Char(' '));
-    if (space > 0) {
+    if (!picture.startsWith(QLatin1Char('/')) && space > 0) {
         const QStringList size = picture.mid(space + 1).split(QLatin1Char('x'));
         path = this->picture(picture.left(space), size.at(0).toInt(), size.at(1).toInt());
     } else if (!picture.startsWith(QLatin1Char('/'))) {
@@ -118,8 +126,8 @@ void tst_GrinmarkProvider::element()
         provider.setPreferredEmoticonSize(preferred);
     provider.addIndexItem(path, {text});
 
-    const QString escapedPath = path.toHtmlEscaped();
-    const QString html = expected.arg(escapedPath);
+    // one pass, so that a "%2" in the expected text stays
+    const QString html = expected.contains(QLatin1String("%1")) ? expected.arg(m_home.path()) : expected;
     const Index index = provider.emoticonsIndex();
     const GrinmarkProvider::Emoticon record = index.value(text.at(0)).value(0);
     QCOMPARE(record.matchText, text);
