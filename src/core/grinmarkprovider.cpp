@@ -9,33 +9,12 @@
 
 #include <algorithm>
 
-// The escaping of emoticon texts: &, <, > and the double quote; the apostrophe stays.
+// &, <, > and the double quote, as the element and HTML input have them; an
+// ordinary text keeps sharing its buffer.
 static QString htmlEscaped(const QString &text)
 {
-    int extra = 0;
-    for (const QChar ch : text) {
-        switch (ch.unicode()) {
-        case '&': extra += 4; break;
-        case '<':
-        case '>': extra += 3; break;
-        case '"': extra += 5; break;
-        default: break;
-        }
-    }
-    if (!extra)
-        return text;
-    QString out;
-    out.reserve(text.size() + extra);
-    for (const QChar ch : text) {
-        switch (ch.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default: out += ch;
-        }
-    }
-    return out;
+    const QString escaped = text.toHtmlEscaped();
+    return escaped.size() == text.size() ? text : escaped;
 }
 
 // The path goes into src, a URL, where these three would end the path or start an
