@@ -22,11 +22,11 @@ struct Match
 
 // The longest QString that can be allocated: its bytes, a terminating null and the
 // header must fit into the int-sized allocation Qt makes.
-static const qint64 s_maxStringSize =
+static constexpr qint64 s_maxStringSize =
     (qint64(std::numeric_limits<int>::max()) - qint64(sizeof(QArrayData))) / qint64(sizeof(QChar)) - 1;
 
 // Up to this many candidates, comparing each beats hashing the text once per length.
-static const int s_linearCandidates = 8;
+static constexpr int s_linearCandidates = 8;
 
 static inline bool continuesEntityName(ushort unit)
 {

@@ -7,7 +7,7 @@
 #include <QtCore/QFlags>
 #include <QtCore/QHash>
 #include <QtCore/QList>
-#include <QtCore/QSharedDataPointer>
+#include <QtCore/QExplicitlySharedDataPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -90,7 +90,8 @@ public:
 
 private:
     friend class GrinmarkPrivate;
-    QSharedDataPointer<GrinmarkThemeData> d;
+    // explicitly shared: a non-const call must not copy the record, which every copy shares
+    QExplicitlySharedDataPointer<GrinmarkThemeData> d;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(GrinmarkTheme::ParseMode)
