@@ -1,0 +1,3 @@
+#include "vxarchive_debug.h"
+
+Q_LOGGING_CATEGORY(VXARCHIVE, "vx.archive", QtWarningMsg)

@@ -1,0 +1,8 @@
+#ifndef VXARCHIVE_DEBUG_H
+#define VXARCHIVE_DEBUG_H
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(VXARCHIVE)
+
+#endif
