@@ -36,6 +36,12 @@ public:
     // for example VxService::fromPluginMetaData() of an installed provider plug-in
     // (a VxService::Ptr, from <vxservice.h>).
     GrinmarkTheme newTheme(const QString &name, const QSharedPointer<VxService> &service);
+    // Unpacks every theme at the top level of a zip or tar archive (".jisp" icon packages
+    // too) into the user's theme directory and returns their names, a name once for each
+    // provider that knows the theme's file; empty when nothing was installed, and the log
+    // tells why. Links, devices and names that would leave a theme's directory are skipped,
+    // and an archive is read whole before anything is put in place.
+    QStringList installTheme(const QString &archiveName);
 
     // Imposed on themes loaded from now on; invalid (the pictures' own size) by default.
     void setPreferredEmoticonSize(const QSize &size);

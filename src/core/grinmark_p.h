@@ -12,6 +12,8 @@
 #include <QSize>
 #include <QVector>
 
+#include <functional>
+
 class GrinmarkPrivate
 {
 public:
@@ -26,6 +28,8 @@ public:
     static bool isSafeThemeName(const QString &name);
     static GrinmarkTheme ownedTheme(GrinmarkProvider *provider);
     static GrinmarkProvider *provider(const GrinmarkTheme &theme);
+    static QStringList installTheme(Grinmark &manager, const QString &archiveName,
+                                    const std::function<void(int, int)> &progress);
 
     QList<VxService::Ptr> m_oldStylePlugins;
     QVector<VxPluginMetaData> m_plugins;

@@ -4,6 +4,10 @@
 #include "grinmark_export.h"
 #include "grinmarktheme.h"
 
+#include <functional>
+
+class Grinmark;
+
 // For the programs built with the library: the outcome that the public
 // operations, declared as they are, cannot return. Not installed.
 namespace GrinmarkInternal {
@@ -13,6 +17,10 @@ GRINMARK_EXPORT bool setTheme(const QString &name);
 GRINMARK_EXPORT bool setParseMode(GrinmarkTheme::ParseMode mode);
 // GrinmarkTheme::save: false when the provider reported that it could not write.
 GRINMARK_EXPORT bool save(GrinmarkTheme &theme);
+// Grinmark::installTheme, telling progress in archive entries done of a total that is 0
+// while the archive is first read through.
+GRINMARK_EXPORT QStringList installTheme(Grinmark &manager, const QString &archiveName,
+                                         const std::function<void(int done, int total)> &progress);
 
 }
 
