@@ -1,4 +1,4 @@
-// grinmark: parse text with an emoticon theme, list, show, pick, create and edit themes.
+// grinmark: parse text with an emoticon theme, list, show, pick, create, edit and install themes.
 #include <grinmark.h>
 #include <grinmarktheme.h>
 #include <grinmarkinternal_p.h>
@@ -12,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -429,6 +431,86 @@ static int runRemove(const QStringList &args)
     return Success;
 }
 
+namespace {
+
+// How far an installation has come, on one line of a terminal, once it takes longer than
+// a second; nothing when standard error is no terminal.
+class InstallProgress
+{
+public:
+    explicit InstallProgress(const QString &archive)
+        : m_archive(QFileInfo(archive).fileName())
+        , m_enabled(::isatty(STDERR_FILENO) == 1)
+    {
+        m_started.start();
+    }
+    ~InstallProgress()
+    {
+        if (m_shown)
+            write(stderr, QStringLiteral("\r\x1b[K"));
+    }
+
+    void update(int done, int total)
+    {
+        if (!m_enabled || m_started.elapsed() < 1000 || (m_shown && m_lastShown.elapsed() < 100))
+            return;
+        const QString count = total > 0 ? QStringLiteral("%1 of %2 entries").arg(done).arg(total)
+                                        : QStringLiteral("%1 entries read").arg(done);
+        write(stderr, QStringLiteral("\r") + m_archive + QStringLiteral(": ") + count + QStringLiteral("\x1b[K"));
+        m_shown = true;
+        m_lastShown.start();
+    }
+
+private:
+    QString m_archive;
+    bool m_enabled;
+    bool m_shown = false;
+    QElapsedTimer m_started;
+    QElapsedTimer m_lastShown;
+};
+
+}
+
+static int runInstall(const QStringList &args)
+{
+    QCommandLineParser parser;
+    int code = Success;
+    if (!parseArguments(parser, QStringLiteral("install"),
+                        QStringLiteral("Installs the themes of each zip or tar archive (XMPP .jisp packages too) "
+                                       "into the user's theme directory and prints their names. A theme that is "
+                                       "installed already is updated; its files that the archive lacks stay."),
+                        QStringLiteral("ARCHIVE..."), args, &code))
+        return code;
+    const QStringList archives = positional(parser);
+    if (archives.isEmpty())
+        return usage(QStringLiteral("install"), QStringLiteral("wants at least one archive"));
+
+    Grinmark manager;
+    for (const QString &archive : archives) {
+        QStringList names;
+        {
+            InstallProgress progress(archive);
+            names = GrinmarkInternal::installTheme(manager, archive,
+                                                   [&progress](int done, int total) { progress.update(done, total); });
+        }
+        if (names.isEmpty()) {
+            // what was refused on the way, then the reason in the failure's line
+            const QString reason = s_libraryMessages.isEmpty() ? QString() : s_libraryMessages.takeLast();
+            flushLibraryMessages();
+            if (!reason.isEmpty())
+                s_libraryMessages << reason;
+            code = fail(QStringLiteral("could not install ") + quoted(archive));
+            continue;
+        }
+        flushLibraryMessages();
+        names.removeDuplicates();
+        for (const QString &name : qAsConst(names))
+            write(stdout, name + QLatin1Char('\n'));
+        std::fflush(stdout);
+    }
+    return code;
+}
+
 static const Command s_commands[] = {
     {"parse", "Print text as HTML with emoticon pictures", runParse},
     {"list", "List the installed themes", runList},
@@ -439,12 +521,13 @@ static const Command s_commands[] = {
     {"new", "Create an empty theme", runNew},
     {"add", "Add an emoticon to a theme", runAdd},
     {"remove", "Remove an emoticon from a theme", runRemove},
+    {"install", "Install themes from zip or tar archives", runInstall},
 };
 
 static QString overview()
 {
     QString text = QStringLiteral("Usage: grinmark COMMAND [options] [arguments]\n"
-                                  "Emoticon themes: parse text, pick, create and edit themes.\n\nCommands:\n");
+                                  "Emoticon themes: parse text, pick, create, edit and install themes.\n\nCommands:\n");
     for (const Command &command : s_commands)
         text += QStringLiteral("  %1 %2\n").arg(QLatin1String(command.name), -8).arg(QLatin1String(command.summary));
     text += QStringLiteral("\n'grinmark COMMAND --help' tells more. Options: --help, --version.\n");

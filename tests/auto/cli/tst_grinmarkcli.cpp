@@ -1,3 +1,5 @@
+#include "../archivefixture.h"
+
 #include <vxpluginloader.h>
 #include <vxpluginmetadata.h>
 
@@ -48,6 +50,7 @@ private Q_SLOTS:
     void listAndShow();
     void roundTrip_data();
     void roundTrip();
+    void installSeveral();
     void failures_data();
     void failures();
     void failedSaveKeepsTheTheme();
@@ -183,7 +186,7 @@ void tst_GrinmarkCli::parse()
 void tst_GrinmarkCli::help_data()
 {
     QTest::addColumn<QString>("command");
-    for (const char *command : {"parse", "list", "show", "current", "use", "mode", "new", "add", "remove"})
+    for (const char *command : {"parse", "list", "show", "current", "use", "mode", "new", "add", "remove", "install"})
         QTest::newRow(command) << QString::fromLatin1(command);
 }
 
@@ -272,6 +275,42 @@ void tst_GrinmarkCli::roundTrip()
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(run({QStringLiteral("show"), QStringLiteral("Round")}).out, userThemes() + QStringLiteral("/Round/dot.png\t.\n"));
     QVERIFY(QFile::exists(copy));
+
+    // packed, removed and installed again, the theme reads as before
+    const QString dir = userThemes() + QStringLiteral("/Round/");
+    QByteArray entries;
+    for (const QString &name : QDir(dir).entryList(QDir::Files)) {
+        if (!entries.isEmpty())
+            entries += ',';
+        entries += R"({"name": "Round/)" + name.toUtf8() + R"(", "source": ")" + QFile::encodeName(dir + name) + R"("})";
+    }
+    const QString archive = m_home.filePath(QStringLiteral("Round.tar.gz"));
+    QCOMPARE(makeArchive(archive, R"({"format": "tar.gz", "entries": [)" + entries + "]}"), QString());
+    QVERIFY(QDir(dir).removeRecursively());
+    result = run({QStringLiteral("install"), archive});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QStringLiteral("Round\n"));
+    QCOMPARE(run({QStringLiteral("show"), QStringLiteral("Round")}).out, userThemes() + QStringLiteral("/Round/dot.png\t.\n"));
+}
+
+void tst_GrinmarkCli::installSeveral()
+{
+    const QString good = m_home.filePath(QStringLiteral("good.zip"));
+    const QString bad = m_home.filePath(QStringLiteral("bad.zip"));
+    QCOMPARE(makeArchive(good, R"({"format": "zip", "entries": [
+        {"name": "Good/emoticons.xml", "data": "<messaging-emoticon-map/>"},
+        {"name": "Good/link", "type": "symlink", "target": "/etc/passwd"}]})"), QString());
+    QCOMPARE(makeArchive(bad, R"({"format": "zip", "entries": [{"name": "emoticons.xml", "data": "x"}]})"), QString());
+
+    // each archive on its own: the good one installs, the tool fails for the other
+    const Run result = run({QStringLiteral("install"), bad, good});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QStringLiteral("Good\n"));
+    QCOMPARE(result.err, QStringLiteral("grinmark: could not install \"%1\": The file \"%1\" is not a valid emoticon "
+                                        "theme archive\ngrinmark: Skipping the symbolic link \"Good/link\" in \"%2\"\n")
+                             .arg(bad, good));
+    QCOMPARE(run({QStringLiteral("list")}).out, QStringLiteral("Good\nMine\nPellow\n"));
 }
 
 void tst_GrinmarkCli::failures_data()
@@ -319,6 +358,12 @@ void tst_GrinmarkCli::failures_data()
                                         << 1 << QStringLiteral("has a picture named \"p0.png\" already");
     QTest::newRow("remove unknown text") << QStringList{QStringLiteral("remove"), QStringLiteral("Mine"), QStringLiteral(":nope")} << 1
                                          << QStringLiteral("the theme \"Mine\" has no emoticon \":nope\"");
+    QTest::newRow("install nothing") << QStringList{QStringLiteral("install")} << 2 << QStringLiteral("wants at least one archive");
+    QTest::newRow("install a missing archive") << QStringList{QStringLiteral("install"), QStringLiteral("/nonexistent.zip")} << 1
+                                               << QStringLiteral("^grinmark: could not install \"/nonexistent.zip\": Could not open "
+                                                                 "\"/nonexistent.zip\" for unpacking$");
+    QTest::newRow("install a file that is no archive") << QStringList{QStringLiteral("install"), picture} << 1
+                                         << QStringLiteral("^grinmark: could not install .*: Could not open .* for unpacking$");
     QTest::newRow("remove from unknown theme") << QStringList{QStringLiteral("remove"), QStringLiteral("Nope"), QStringLiteral(":0")} << 1
                                                << QStringLiteral("no theme named");
 }
