@@ -117,8 +117,7 @@ QStringList GrinmarkPrivate::installTheme(Grinmark &manager, const QString &arch
     const QString localThemesDir = dataDir + QStringLiteral("/emoticons");
 
     const std::unique_ptr<VxArchive> archive = readerFor(archiveName);
-    if (progress)
-        archive->setProgressFunction(progress);
+    archive->setProgressFunction(progress);
     if (!archive->open(QIODevice::ReadOnly)) {
         if (isLimit(archive->error()))
             logLimit(*archive, archiveName);
@@ -174,25 +173,20 @@ QStringList GrinmarkPrivate::installTheme(Grinmark &manager, const QString &arch
                                   << staging.errorString();
         return failed();
     }
-    QStringList themes = foundThemes;
-    themes.removeDuplicates();
-    for (int i = 0; i < themes.size(); ++i) {
-        if (progress) {
-            archive->setProgressFunction([&progress, i, passes = themes.size()](int done, int total) {
-                progress(i * total + done, passes * total);
-            });
-        }
-        const auto *directory = static_cast<const VxArchiveDirectory *>(root->entry(themes.at(i)));
-        if (!directory->copyTo(staging.path() + QLatin1Char('/') + themes.at(i))) {
-            if (isLimit(archive->error()))
-                logLimit(*archive, archiveName);
-            else
-                qCCritical(GRINMARK_CORE) << "Could not unpack" << archiveName << archive->errorString();
-            return failed();
-        }
+    // One reading for every theme, as a reading per theme could be made to skip the same
+    // large file thousands of times; the rest of the archive, within its limits, is
+    // unpacked too and thrown away.
+    if (!root->copyTo(staging.path())) {
+        if (isLimit(archive->error()))
+            logLimit(*archive, archiveName);
+        else
+            qCCritical(GRINMARK_CORE) << "Could not unpack" << archiveName << archive->errorString();
+        return failed();
     }
     archive->close();
 
+    QStringList themes = foundThemes;
+    themes.removeDuplicates();
     for (const QString &theme : qAsConst(themes)) {
         const QString target = localThemesDir + QLatin1Char('/') + theme;
         // the theme's own directory in the way is no detail that a warning may skip

@@ -414,18 +414,18 @@ void tst_GrinmarkInstall::progress()
     });
     QCOMPARE(names, (QStringList{QStringLiteral("Foo"), QStringLiteral("Baz")}));
 
-    // reading through, with no total yet, then both copies against one total
+    // reading through, with no total yet, then unpacking against the total
     const int entries = 102;
-    const auto copying = std::find_if(steps.cbegin(), steps.cend(), [](const QPair<int, int> &step) { return step.second != 0; });
-    QCOMPARE(int(copying - steps.cbegin()), entries);
+    const auto unpacking = std::find_if(steps.cbegin(), steps.cend(), [](const QPair<int, int> &step) { return step.second != 0; });
+    QCOMPARE(int(unpacking - steps.cbegin()), entries);
     for (int i = 0; i < entries; ++i)
         QCOMPARE(steps.at(i).first, i + 1);
-    for (auto step = copying; step != steps.cend(); ++step) {
-        QCOMPARE(step->second, 2 * entries);
-        if (step != copying)
+    for (auto step = unpacking; step != steps.cend(); ++step) {
+        QCOMPARE(step->second, entries);
+        if (step != unpacking)
             QVERIFY(step->first > (step - 1)->first);
     }
-    QCOMPARE(steps.constLast().first, 2 * entries);
+    QCOMPARE(steps.constLast().first, entries);
 }
 
 QTEST_GUILESS_MAIN(tst_GrinmarkInstall)
