@@ -65,7 +65,7 @@ def content(entry):
         with open(entry["source"], "rb") as f:
             return f.read()
     if "random" in entry:
-        return random.Random(entry["random"]).randbytes(entry["random"])
+        return random.Random(entry["name"]).randbytes(entry["random"])
     return entry.get("data", "").encode("utf-8")
 
 
