@@ -115,7 +115,7 @@ bool VxArchivePrivate::scan(VxArchive *q)
         const int result = archive_read_next_header(reader, &entry);
         if (result == ARCHIVE_EOF)
             break;
-        if (result < ARCHIVE_WARN) {
+        if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
             setReadError(reader);
             ok = false;
             break;

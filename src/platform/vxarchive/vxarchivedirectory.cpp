@@ -248,7 +248,7 @@ bool VxArchivePrivate::copy(const VxArchiveDirectory *directory, const QString &
             ok = false;
             break;
         }
-        if (result < ARCHIVE_WARN) {
+        if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
             setReadError(reader);
             ok = false;
             break;
