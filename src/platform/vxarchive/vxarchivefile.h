@@ -11,7 +11,7 @@ class VXARCHIVE_EXPORT VxArchiveFile : public VxArchiveEntry
 public:
     ~VxArchiveFile() override;
 
-    // The size that the header claims; what copying writes may differ.
+    // The size that the header claims, -1 when it claims none; what copying writes may differ.
     qint64 size() const;
 
 private:
