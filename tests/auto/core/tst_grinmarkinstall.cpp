@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void hostile_data();
     void hostile();
     void writesIntoExistingTheme();
+    void reloadsACachedTheme();
     void progress();
 
 private:
@@ -399,6 +401,25 @@ void tst_GrinmarkInstall::writesIntoExistingTheme()
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Could not install the theme \"Foo\" into \".*\"$")));
     QCOMPARE(manager.installTheme(path), QStringList());
     QCOMPARE(snapshot(outside() + QStringLiteral("/dir")), QStringList());
+}
+
+void tst_GrinmarkInstall::reloadsACachedTheme()
+{
+    const QByteArray oldTheme = "<messaging-emoticon-map><emoticon file=\"a.png\"><string>:old</string></emoticon>"
+                                "</messaging-emoticon-map>";
+    writeFile(themesDir() + QStringLiteral("/Foo/emoticons.xml"), oldTheme);
+    QVERIFY(QImage(4, 4, QImage::Format_ARGB32).save(themesDir() + QStringLiteral("/Foo/a.png")));
+    Grinmark manager;
+    QCOMPARE(manager.theme(QStringLiteral("Foo")).emoticonsMap().value(themesDir() + QStringLiteral("/Foo/a.png")),
+             QStringList{QStringLiteral(":old")});
+
+    const QString path = archive(QStringLiteral("reload.zip"), R"({"format": "zip", "entries": [{"name": "Foo/emoticons.xml",
+        "data": "<messaging-emoticon-map><emoticon file=\"a.png\"><string>:new</string></emoticon></messaging-emoticon-map>"}]})");
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(manager.installTheme(path), QStringList{QStringLiteral("Foo")});
+    // the file was replaced, not written: the watch on the old one must still tell
+    QTRY_COMPARE(manager.theme(QStringLiteral("Foo")).emoticonsMap().value(themesDir() + QStringLiteral("/Foo/a.png")),
+                 QStringList{QStringLiteral(":new")});
 }
 
 void tst_GrinmarkInstall::progress()
