@@ -6,6 +6,7 @@
 #include <grinmarkprovider.h>
 #include <vxpluginfactory.h>
 
+#include <QDebug>
 #include <QImage>
 #include <QPluginLoader>
 
@@ -54,14 +55,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     edited->addEmoticon(themeDir() + QStringLiteral("/added.png"), QStringLiteral(":fz :fz2"));
     QStringList pictures = edited->emoticonsMap().keys();
     std::sort(pictures.begin(), pictures.end());
+    bool removed = false;
     if (!pictures.isEmpty())
-        edited->removeEmoticon(edited->emoticonsMap().value(pictures.first()).join(QLatin1Char(' ')));
-    const QHash<QString, QStringList> map = edited->emoticonsMap();
+        removed = edited->removeEmoticon(edited->emoticonsMap().value(pictures.first()).join(QLatin1Char(' ')));
+    QHash<QString, QStringList> map = edited->emoticonsMap();
+    // the map keeps a removed picture until the next load
+    if (FUZZ_REMOVAL_KEEPS_MAP && removed)
+        map.remove(pictures.first());
     edited->saveTheme();
 
     QScopedPointer<GrinmarkProvider> reloaded(factory()->create<GrinmarkProvider>());
     reloaded->setPreferredEmoticonSize(QSize(4, 4));
     fuzzCheck(reloaded->loadTheme(file), "the saved file loads");
-    fuzzCheck(reloaded->emoticonsMap() == map, "the map survives a save");
+    if (reloaded->emoticonsMap() != map) {
+        QString text;
+        QDebug(&text) << "expected" << map << "got" << reloaded->emoticonsMap();
+        qFatal("property failed: the map survives a save: %s", qPrintable(text));
+    }
     return 0;
 }

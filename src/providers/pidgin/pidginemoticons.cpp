@@ -256,6 +256,10 @@ bool PidginEmoticons::removeEmoticon(const QString &emo)
         return false;
     const QString picture = entry.key();
     const QString name = QFileInfo(picture).fileName();
+    // a picture that was not found has no name to find its line by; an empty one
+    // would match a stray "!" line instead
+    if (name.isEmpty())
+        return false;
 
     bool inDefault = false;
     QStringRef section;
