@@ -3,6 +3,8 @@
 // Built once per provider plug-in (FUZZ_PLUGIN, FUZZ_FILE_NAME).
 #include "fuzzsetup.h"
 
+#include "savefile.h"
+
 #include <grinmarkprovider.h>
 #include <vxpluginfactory.h>
 
@@ -63,6 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (FUZZ_REMOVAL_KEEPS_MAP && removed)
         map.remove(pictures.first());
     edited->saveTheme();
+    // a provider may refuse to save what it could not read without loss: then the file stays
+    if (!edited->property(GrinmarkShared::s_saveErrorProperty).toString().isEmpty()) {
+        QFile saved(file);
+        fuzzCheck(saved.open(QIODevice::ReadOnly)
+                      && saved.readAll() == QByteArray(reinterpret_cast<const char *>(data), int(size)),
+                  "a refused save leaves the file as it was");
+        return 0;
+    }
 
     QScopedPointer<GrinmarkProvider> reloaded(factory()->create<GrinmarkProvider>());
     reloaded->setPreferredEmoticonSize(QSize(4, 4));
