@@ -58,8 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QStringList pictures = edited->emoticonsMap().keys();
     std::sort(pictures.begin(), pictures.end());
     bool removed = false;
-    if (!pictures.isEmpty())
-        removed = edited->removeEmoticon(edited->emoticonsMap().value(pictures.first()).join(QLatin1Char(' ')));
+    // an emoticon is named by its texts: only texts that one picture has name one
+    const QHash<QString, QStringList> before = edited->emoticonsMap();
+    if (!pictures.isEmpty()
+        && std::count(before.cbegin(), before.cend(), before.value(pictures.first())) == 1)
+        removed = edited->removeEmoticon(before.value(pictures.first()).join(QLatin1Char(' ')));
     QHash<QString, QStringList> map = edited->emoticonsMap();
     // the map keeps a removed picture until the next load
     if (FUZZ_REMOVAL_KEEPS_MAP && removed)
