@@ -139,6 +139,23 @@ void tst_GrinmarkThemeModel::rowsFollowTheFile()
         previous = at;
     }
     QCOMPARE(pictures.size(), map.size());
+
+    // After a removal through the handle the rows are still the map, whatever the
+    // format keeps of the emoticon.
+    GrinmarkTheme edited = theme;
+    const QModelIndex third = model.index(2);
+    const QString removed = third.data(GrinmarkThemeModel::PicturePathRole).toString();
+    QVERIFY(edited.removeEmoticon(third.data(Qt::ToolTipRole).toString()));
+    model.setTheme(edited);
+    const QHash<QString, QStringList> after = edited.emoticonsMap();
+    QCOMPARE(model.rowCount(), after.size());
+    bool listed = false;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString picture = model.index(row).data(GrinmarkThemeModel::PicturePathRole).toString();
+        QCOMPARE(model.index(row).data(GrinmarkThemeModel::TextsRole).toStringList(), after.value(picture));
+        listed = listed || picture == removed;
+    }
+    QCOMPARE(listed, after.contains(removed));
 }
 
 void tst_GrinmarkThemeModel::nullTheme()
