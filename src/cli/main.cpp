@@ -4,6 +4,7 @@
 #include <grinmarkinternal_p.h>
 #include <grinmarkplugins_p.h>
 #include <grinmarktheme_p.h>
+#include <grinmarkthememodel.h>
 
 #include <vxpluginloader.h>
 #include <vxpluginmetadata.h>
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -511,6 +513,140 @@ static int runInstall(const QStringList &args)
     return code;
 }
 
+// What a theme author should hear of before a user does; one line each, in the order
+// of the theme's file.
+namespace Check {
+
+static const int s_largestSide = 128;
+
+// A character reference or a whole tag: a text is plain, and the parser escapes it
+// before it looks for it in HTML, so "&lt;3" is never found where "<3" is written.
+static QString markupIn(const QString &text)
+{
+    static const QRegularExpression markup(QStringLiteral(
+        "&(?:[A-Za-z][A-Za-z0-9]*|#[0-9]+|#[xX][0-9A-Fa-f]+);|<[A-Za-z/!?][^<>]*>"));
+    return markup.match(text).captured();
+}
+
+static bool hasBlank(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+// The picture that the parser shows for text: the one whose <img> it puts in.
+static QString winner(const GrinmarkTheme &theme, const QString &text)
+{
+    const QList<GrinmarkTheme::Token> tokens = theme.tokenize(text, GrinmarkTheme::RelaxedParse);
+    if (tokens.size() == 1 && tokens.first().type == GrinmarkTheme::Image)
+        return tokens.first().picPath;
+    return QString();
+}
+
+}
+
+static int runCheck(const QStringList &args)
+{
+    QCommandLineParser parser;
+    int code = Success;
+    if (!parseArguments(parser, QStringLiteral("check"),
+                        QStringLiteral("Checks the theme NAME and prints a line for each fault found: a picture "
+                                       "missing, undecodable or larger than 128 pixels a side, a text given to two "
+                                       "pictures, a text with a blank, with HTML markup, or empty. Exits 0 when it "
+                                       "found none, 1 otherwise."),
+                        QStringLiteral("NAME"), args, &code))
+        return code;
+    const QStringList names = positional(parser);
+    if (names.size() != 1)
+        return usage(QStringLiteral("check"), QStringLiteral("wants one theme name"));
+
+    Grinmark manager;
+    s_libraryMessages.clear();
+    const GrinmarkTheme theme = loadTheme(manager, names.first(), &code);
+    if (theme.isNull())
+        return code;
+    QStringList faults;
+    // The manager serves a file that did not parse with what it could read, which
+    // may be nothing: only the provider's warnings tell.
+    if (!s_libraryMessages.isEmpty())
+        faults << QStringLiteral("the theme file did not load cleanly: ") + s_libraryMessages.join(QStringLiteral("; "));
+    s_libraryMessages.clear();
+
+    const QDir themeDir(theme.themePath());
+    const auto name = [&themeDir](const QString &picture) {
+        const QString relative = themeDir.relativeFilePath(picture);
+        return quoted(relative.startsWith(QLatin1String("../")) ? picture : relative);
+    };
+    const auto texts = [](const QStringList &list) {
+        QStringList quotedTexts;
+        for (const QString &text : list)
+            quotedTexts << quoted(text);
+        return quotedTexts.join(QLatin1Char(' '));
+    };
+
+    GrinmarkThemeModel model;
+    model.setTheme(theme);
+    QHash<QString, QStringList> picturesOfText;
+    QStringList sharedTexts;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString picture = model.index(row).data(GrinmarkThemeModel::PicturePathRole).toString();
+        const QStringList list = model.index(row).data(GrinmarkThemeModel::TextsRole).toStringList();
+
+        if (picture.isEmpty() || !QFileInfo::exists(picture)) {
+            faults << (picture.isEmpty() ? QStringLiteral("a picture is missing, for ")
+                                         : QStringLiteral("picture ") + name(picture) + QStringLiteral(" is missing, for "))
+                    + texts(list);
+        } else {
+            QImageReader reader(picture);
+            const QImage image = reader.read();
+            if (image.isNull()) {
+                faults << QStringLiteral("picture ") + name(picture) + QStringLiteral(" cannot be decoded: ")
+                        + reader.errorString();
+            } else if (image.width() > Check::s_largestSide || image.height() > Check::s_largestSide) {
+                faults << QStringLiteral("picture %1 is %2x%3, larger than %4 pixels a side")
+                              .arg(name(picture))
+                              .arg(image.width())
+                              .arg(image.height())
+                              .arg(Check::s_largestSide);
+            }
+        }
+
+        for (const QString &text : list) {
+            if (text.isEmpty()) {
+                faults << QStringLiteral("picture ") + name(picture) + QStringLiteral(" has an empty text");
+                continue;
+            }
+            if (Check::hasBlank(text))
+                faults << QStringLiteral("text ") + quoted(text) + QStringLiteral(" of ") + name(picture)
+                        + QStringLiteral(" contains a blank, which separates texts when a theme is edited or converted");
+            const QString markup = Check::markupIn(text);
+            if (!markup.isEmpty())
+                faults << QStringLiteral("text ") + quoted(text) + QStringLiteral(" of ") + name(picture)
+                        + QStringLiteral(" contains the HTML markup ") + quoted(markup);
+            QStringList &pictures = picturesOfText[text];
+            if (!pictures.contains(picture))
+                pictures << picture;
+            if (pictures.size() == 2)
+                sharedTexts << text;
+        }
+    }
+    for (const QString &text : qAsConst(sharedTexts)) {
+        QStringList pictures;
+        for (const QString &picture : picturesOfText.value(text))
+            pictures << name(picture);
+        const QString last = pictures.takeLast();
+        QString line = QStringLiteral("text ") + quoted(text) + QStringLiteral(" is given to ")
+            + pictures.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+        const QString shown = Check::winner(theme, text);
+        if (!shown.isEmpty())
+            line += QStringLiteral("; ") + name(shown) + QStringLiteral(" wins");
+        faults << line;
+    }
+
+    for (const QString &fault : qAsConst(faults))
+        write(stdout, fault + QLatin1Char('\n'));
+    return faults.isEmpty() ? Success : Failure;
+}
+
 static const Command s_commands[] = {
     {"parse", "Print text as HTML with emoticon pictures", runParse},
     {"list", "List the installed themes", runList},
@@ -522,6 +658,7 @@ static const Command s_commands[] = {
     {"add", "Add an emoticon to a theme", runAdd},
     {"remove", "Remove an emoticon from a theme", runRemove},
     {"install", "Install themes from zip or tar archives", runInstall},
+    {"check", "Check a theme for faults", runCheck},
 };
 
 static QString overview()

@@ -145,8 +145,8 @@ GrinmarkTheme GrinmarkPrivate::loadTheme(const QString &name)
 void GrinmarkPrivate::changeTheme(const QString &path)
 {
     const QString name = QFileInfo(path).dir().dirName();
-    if (m_themes.contains(name))
-        loadTheme(name);
+    if (m_themes.contains(name) && !loadTheme(name).isNull())
+        Q_EMIT q->themeReloaded(name);
 }
 
 bool GrinmarkPrivate::isSafeThemeName(const QString &name)

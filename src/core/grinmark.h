@@ -56,6 +56,11 @@ public:
     static void setParseMode(GrinmarkTheme::ParseMode mode);
     static GrinmarkTheme::ParseMode parseMode();
 
+Q_SIGNALS:
+    // A cached theme was loaded anew because its file changed: theme(name) returns
+    // the new contents from now on, while handles taken before keep the old ones.
+    void themeReloaded(const QString &name);
+
 private:
     Q_DISABLE_COPY(Grinmark)
     friend class GrinmarkPrivate;

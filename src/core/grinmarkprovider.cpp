@@ -194,12 +194,17 @@ bool GrinmarkProvider::copyEmoticon(const QString &emo)
 void GrinmarkProvider::clearEmoticonsMap()
 {
     d->m_emoticonsMap.clear();
+    d->m_mapOrder.clear();
 }
 
 void GrinmarkProvider::addMapItem(QString key, QStringList value)
 {
-    if (!value.isEmpty())
-        d->m_emoticonsMap.insert(key, value);
+    if (value.isEmpty())
+        return;
+    // a picture listed again keeps its place
+    if (!d->m_emoticonsMap.contains(key))
+        d->m_mapOrder.append(key);
+    d->m_emoticonsMap.insert(key, value);
 }
 
 void GrinmarkProvider::addEmoticonsMap(QString key, QStringList value)
@@ -209,7 +214,8 @@ void GrinmarkProvider::addEmoticonsMap(QString key, QStringList value)
 
 void GrinmarkProvider::removeMapItem(QString key)
 {
-    d->m_emoticonsMap.remove(key);
+    if (d->m_emoticonsMap.remove(key))
+        d->m_mapOrder.removeOne(key);
 }
 
 void GrinmarkProvider::removeEmoticonsMap(QString key)

@@ -44,6 +44,9 @@ public:
     QString m_fileName;
     QString m_themePath;
     QHash<QString, QStringList> m_emoticonsMap;
+    // The map's keys in the order first added, which is the order of the theme's
+    // file: the hash keeps none.
+    QStringList m_mapOrder;
     QHash<QChar, QList<GrinmarkProvider::Emoticon>> m_emoticonsIndex;
     QSize m_preferredSize = QSize(-1, -1);
 

@@ -53,6 +53,9 @@ private Q_SLOTS:
     void installSeveral();
     void failures_data();
     void failures();
+    void check_data();
+    void check();
+    void checkPellow();
     void failedSaveKeepsTheTheme();
     void settingsThatCannotBeStored();
 
@@ -186,7 +189,7 @@ void tst_GrinmarkCli::parse()
 void tst_GrinmarkCli::help_data()
 {
     QTest::addColumn<QString>("command");
-    for (const char *command : {"parse", "list", "show", "current", "use", "mode", "new", "add", "remove", "install"})
+    for (const char *command : {"parse", "list", "show", "current", "use", "mode", "new", "add", "remove", "install", "check"})
         QTest::newRow(command) << QString::fromLatin1(command);
 }
 
@@ -364,6 +367,9 @@ void tst_GrinmarkCli::failures_data()
                                                                  "\"/nonexistent.zip\" for unpacking$");
     QTest::newRow("install a file that is no archive") << QStringList{QStringLiteral("install"), picture} << 1
                                          << QStringLiteral("^grinmark: could not install .*: Could not open .* for unpacking$");
+    QTest::newRow("check nothing") << QStringList{QStringLiteral("check")} << 2 << QStringLiteral("wants one theme name");
+    QTest::newRow("check unknown theme") << QStringList{QStringLiteral("check"), QStringLiteral("Nope")} << 1
+                                         << QStringLiteral("^grinmark: no theme named \"Nope\"$");
     QTest::newRow("remove from unknown theme") << QStringList{QStringLiteral("remove"), QStringLiteral("Nope"), QStringLiteral(":0")} << 1
                                                << QStringLiteral("no theme named");
 }
@@ -387,6 +393,101 @@ void tst_GrinmarkCli::failures()
         QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
     QVERIFY2(QRegularExpression(message, QRegularExpression::MultilineOption).match(result.err).hasMatch(), qPrintable(result.err));
     QCOMPARE(snapshot(), before);
+}
+
+void tst_GrinmarkCli::check_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("pictures"); // NAME:WxH, or NAME:junk for a file that is no picture
+    QTest::addColumn<QString>("fault");        // a regular expression for the one line printed; empty: none
+
+    const QStringList two{QStringLiteral("a.png:16x16"), QStringLiteral("b.png:16x16")};
+    const auto native = [](const QByteArray &emoticons) -> QByteArray {
+        return "<?xml version=\"1.0\"?>\n<messaging-emoticon-map>" + emoticons + "</messaging-emoticon-map>\n";
+    };
+    const QByteArray clean = "<emoticon file=\"a.png\"><string>:a</string><string>&lt;3</string></emoticon>"
+                             "<emoticon file=\"b.png\"><string>&gt;:(</string></emoticon>";
+    QTest::newRow("clean") << QStringLiteral("emoticons.xml") << native(clean) << two << QString();
+    QTest::newRow("128 pixels a side") << QStringLiteral("emoticons.xml") << native(clean)
+                                       << QStringList{QStringLiteral("a.png:128x128"), QStringLiteral("b.png:1x128")} << QString();
+    QTest::newRow("too wide") << QStringLiteral("emoticons.xml") << native(clean)
+                              << QStringList{QStringLiteral("a.png:129x20"), QStringLiteral("b.png:16x16")}
+                              << QStringLiteral("^picture \"a.png\" is 129x20, larger than 128 pixels a side$");
+    QTest::newRow("too high") << QStringLiteral("emoticons.xml") << native(clean)
+                              << QStringList{QStringLiteral("a.png:16x16"), QStringLiteral("b.png:2x300")}
+                              << QStringLiteral("^picture \"b.png\" is 2x300, larger than 128 pixels a side$");
+    QTest::newRow("undecodable") << QStringLiteral("emoticons.xml") << native(clean)
+                                 << QStringList{QStringLiteral("a.png:junk"), QStringLiteral("b.png:16x16")}
+                                 << QStringLiteral("^picture \"a.png\" cannot be decoded: \\S");
+    // the native format skips an emoticon whose picture is missing; the Pidgin one keeps its texts
+    QTest::newRow("missing") << QStringLiteral("theme") << QByteArray("Name=T\n\n[default]\na.png :a\ngone.png :g :h\n")
+                             << two << QStringLiteral("^a picture is missing, for \":g\" \":h\"$");
+    QTest::newRow("text of two pictures")
+        << QStringLiteral("emoticons.xml")
+        << native("<emoticon file=\"b.png\"><string>:x</string><string>:b</string></emoticon>"
+                  "<emoticon file=\"a.png\"><string>:a</string><string>:x</string></emoticon>")
+        << two << QStringLiteral("^text \":x\" is given to \"b.png\" and \"a.png\"; \"b.png\" wins$");
+    QTest::newRow("blank") << QStringLiteral("emoticons.xml")
+                           << native("<emoticon file=\"a.png\"><string>:a</string><string>: a</string></emoticon>") << two
+                           << QStringLiteral("^text \": a\" of \"a.png\" contains a blank, ");
+    QTest::newRow("entity") << QStringLiteral("emoticons.xml")
+                            << native("<emoticon file=\"a.png\"><string>&amp;lt;3</string></emoticon>") << two
+                            << QStringLiteral("^text \"&lt;3\" of \"a.png\" contains the HTML markup \"&lt;\"$");
+    QTest::newRow("tag") << QStringLiteral("emoticons.xml")
+                         << native("<emoticon file=\"a.png\"><string>&lt;b&gt;:)</string></emoticon>") << two
+                         << QStringLiteral("^text \"<b>:\\)\" of \"a.png\" contains the HTML markup \"<b>\"$");
+    QTest::newRow("empty text") << QStringLiteral("emoticons.xml")
+                                << native("<emoticon file=\"a.png\"><string>:a</string><string></string></emoticon>") << two
+                                << QStringLiteral("^picture \"a.png\" has an empty text$");
+    QTest::newRow("unreadable file") << QStringLiteral("emoticons.xml") << QByteArray("<messaging-emoticon-map><emoticon")
+                                     << two << QStringLiteral("^the theme file did not load cleanly: ");
+}
+
+void tst_GrinmarkCli::check()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, pictures);
+    QFETCH(QString, fault);
+    const QString dir = userThemes() + QStringLiteral("/Checked");
+    QVERIFY(QDir().mkpath(dir));
+    for (const QString &picture : qAsConst(pictures)) {
+        const QString file = dir + QLatin1Char('/') + picture.section(QLatin1Char(':'), 0, 0);
+        const QString kind = picture.section(QLatin1Char(':'), 1);
+        if (kind == QLatin1String("junk")) {
+            QFile junk(file);
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write("\x89PNG\r\n\x1a\n but nothing more");
+            continue;
+        }
+        QImage image(kind.section(QLatin1Char('x'), 0, 0).toInt(), kind.section(QLatin1Char('x'), 1).toInt(),
+                     QImage::Format_ARGB32);
+        image.fill(Qt::magenta);
+        QVERIFY(image.save(file));
+    }
+    QFile theme(dir + QLatin1Char('/') + fileName);
+    QVERIFY(theme.open(QIODevice::WriteOnly));
+    theme.write(content);
+    theme.close();
+
+    const Run result = run({QStringLiteral("check"), QStringLiteral("Checked")});
+    if (fault.isEmpty()) {
+        QCOMPARE(result.out, QString());
+        QCOMPARE(result.exitCode, 0);
+        return;
+    }
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out.count(QLatin1Char('\n')), 1);
+    QVERIFY2(QRegularExpression(fault).match(result.out.trimmed()).hasMatch(), qPrintable(result.out));
+}
+
+void tst_GrinmarkCli::checkPellow()
+{
+    const Run result = run({QStringLiteral("check"), QStringLiteral("Pellow")});
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
 }
 
 void tst_GrinmarkCli::failedSaveKeepsTheTheme()
