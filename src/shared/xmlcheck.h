@@ -13,11 +13,22 @@ namespace GrinmarkShared {
 constexpr qint64 s_maxXmlFileSize = 8 * 1024 * 1024;
 constexpr int s_maxXmlDepth = 64;
 
-// Reads a whole XML theme file from an open device, refusing one that is too
-// large, nests too deep or declares entities; a DOCTYPE without any stays allowed.
-// On refusal returns false and says why in reason. Malformed XML is not refused
-// here: the DOM parser reports it with its line and column.
-bool readCheckedXml(QIODevice *device, QByteArray *data, QString *reason);
+struct XmlProblem
+{
+    // true: not XML that can be read to its end (text, line and column tell where);
+    // false: well-formed as far as read, but refused for its size, depth or entities
+    bool malformed = false;
+    QString text;
+    qint64 line = 0;
+    qint64 column = 0;
+};
+
+// Reads a whole XML theme file from an open device, refusing one that is too large,
+// nests too deep, declares entities (a DOCTYPE without any stays allowed) or cannot
+// be read to its end. Whatever this reader cannot read, the DOM parser must not get
+// either: it is more lenient, and would meet what the check never saw.
+// On refusal returns false and fills problem.
+bool readCheckedXml(QIODevice *device, QByteArray *data, XmlProblem *problem);
 
 }
 

@@ -68,9 +68,14 @@ bool OrmelEmoticons::loadTheme(const QString &path)
         return false;
     }
     QByteArray data;
-    QString reason;
-    if (!GrinmarkShared::readCheckedXml(&file, &data, &reason)) {
-        qCWarning(GRINMARK_PLUGIN_ORMEL) << path << "refused:" << reason;
+    GrinmarkShared::XmlProblem problem;
+    if (!GrinmarkShared::readCheckedXml(&file, &data, &problem)) {
+        if (problem.malformed) {
+            qCWarning(GRINMARK_PLUGIN_ORMEL) << path << "can't copy to xml!";
+            qCWarning(GRINMARK_PLUGIN_ORMEL) << problem.text << "line:" << problem.line << "column:" << problem.column;
+        } else {
+            qCWarning(GRINMARK_PLUGIN_ORMEL) << path << "refused:" << problem.text;
+        }
         return false;
     }
     file.close();

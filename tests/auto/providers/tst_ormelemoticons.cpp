@@ -360,36 +360,50 @@ void tst_OrmelEmoticons::newTheme()
 void tst_OrmelEmoticons::hostileFiles_data()
 {
     QTest::addColumn<QByteArray>("xml");
-    QTest::addColumn<QString>("refusal"); // empty: loads
+    QTest::addColumn<QString>("warning"); // after the path; empty: loads
+    QTest::addColumn<QString>("detail");  // the second warning of a malformed file
 
+    const QString tooDeep = QStringLiteral("refused: \"elements nest deeper than 64 levels\"");
+    const QString entities = QStringLiteral("refused: \"the document type declares entities\"");
     const QByteArray deep = QByteArray("<a>").repeated(30000) + QByteArray("</a>").repeated(30000);
-    QTest::newRow("deep nesting") << "<messaging-emoticon-map>" + deep + "</messaging-emoticon-map>"
-                                  << QStringLiteral("elements nest deeper than 64 levels");
-    const QByteArray entity = "<!DOCTYPE messaging-emoticon-map [<!ENTITY big \"" + QByteArray(4000, 'x')
-        + "\">]><messaging-emoticon-map><emoticon file=\"a.png\"><string>" + QByteArray("&big;").repeated(50000)
+    QTest::newRow("deep nesting") << "<messaging-emoticon-map>" + deep + "</messaging-emoticon-map>" << tooDeep << QString();
+    // a reader with namespaces stops at the undeclared prefix, before the depth
+    QTest::newRow("deep nesting after a prefix") << "<messaging-emoticon-map><p:q/>" + QByteArray("<x>").repeated(100000)
+                                                 << tooDeep << QString();
+    const QByteArray body = "<!DOCTYPE messaging-emoticon-map [<!ENTITY big \"" + QByteArray(4000, 'x')
+        + "\">]><messaging-emoticon-map><emoticon file=\"a.png\"><string>" + QByteArray("&big;").repeated(1000)
         + "</string></emoticon></messaging-emoticon-map>";
-    QTest::newRow("entity expansion") << entity << QStringLiteral("the document type declares entities");
+    QTest::newRow("entity expansion") << body << entities << QString();
+    // a reader that gives up at the declaration never sees the entities
+    QTest::newRow("entities after version 1.1") << "<?xml version=\"1.1\"?>" + body << QStringLiteral("can't copy to xml!")
+                                                << QStringLiteral("^\"Unsupported XML version.\" line: 1 column: \\d+$");
+    QTest::newRow("entities after an unknown encoding") << "<?xml version=\"1.0\" encoding=\"x-bogus\"?>" + body
+                                                        << QStringLiteral("can't copy to xml!")
+                                                        << QStringLiteral("^\"Encoding x-bogus is unsupported\" line: 1 column: \\d+$");
     QTest::newRow("too large") << "<messaging-emoticon-map>" + QByteArray(9 * 1024 * 1024, ' ') + "</messaging-emoticon-map>"
-                               << QStringLiteral("the file is larger than 8 MiB");
+                               << QStringLiteral("refused: \"the file is larger than 8 MiB\"") << QString();
     QTest::newRow("plain doctype") << QByteArray("<!DOCTYPE messaging-emoticon-map SYSTEM \"map.dtd\"><messaging-emoticon-map>"
                                                  "<emoticon file=\"a.png\"><string>:a</string></emoticon></messaging-emoticon-map>")
-                                   << QString();
+                                   << QString() << QString();
     QTest::newRow("64 levels") << "<messaging-emoticon-map><emoticon file=\"a.png\"><string>:a</string></emoticon>"
             + QByteArray("<a>").repeated(63) + QByteArray("</a>").repeated(63) + "</messaging-emoticon-map>"
-                               << QString();
+                               << QString() << QString();
 }
 
 void tst_OrmelEmoticons::hostileFiles()
 {
     QFETCH(QByteArray, xml);
-    QFETCH(QString, refusal);
+    QFETCH(QString, warning);
+    QFETCH(QString, detail);
     const QString path = theme(QStringLiteral("Hostile"), xml, {QStringLiteral("a.png")});
     GrinmarkTheme provider = newProvider();
-    if (!refusal.isEmpty())
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Hostile/emoticons.xml\" refused: \"")
-                                                              + QRegularExpression::escape(refusal)));
-    QCOMPARE(provider.loadTheme(path), refusal.isEmpty());
-    QCOMPARE(provider.emoticonsMap().size(), refusal.isEmpty() ? 1 : 0);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Hostile/emoticons.xml\" ")
+                                                              + QRegularExpression::escape(warning)));
+    if (!detail.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(detail));
+    QCOMPARE(provider.loadTheme(path), warning.isEmpty());
+    QCOMPARE(provider.emoticonsMap().size(), warning.isEmpty() ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(tst_OrmelEmoticons)
