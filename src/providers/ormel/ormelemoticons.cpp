@@ -29,6 +29,19 @@ static bool staysInTheme(const QString &file)
     return !parts.contains(QStringLiteral(".."));
 }
 
+// The file is always written in UTF-8: a declaration that the loaded file brought
+// along must not tell a reader otherwise.
+static void declareUtf8(QDomDocument &doc)
+{
+    QDomProcessingInstruction declaration = doc.firstChild().toProcessingInstruction();
+    if (declaration.isNull() || declaration.target() != QLatin1String("xml"))
+        return;
+    static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*([\"'])[^\"']*\\1"));
+    QString data = declaration.data();
+    data.replace(encoding, QStringLiteral("encoding=\\1UTF-8\\1"));
+    declaration.setData(data);
+}
+
 OrmelEmoticons::OrmelEmoticons(QObject *parent, const QVariantList &args)
     : GrinmarkProvider(parent)
 {
@@ -174,6 +187,7 @@ void OrmelEmoticons::saveTheme()
         setProperty(GrinmarkShared::s_saveErrorProperty, QStringLiteral("the theme was not loaded"));
         return;
     }
+    declareUtf8(m_themeXml);
     QString error;
     if (!GrinmarkShared::writeFileAtomically(target, m_themeXml.toString(4).toUtf8(), &error))
         qCWarning(GRINMARK_PLUGIN_ORMEL) << target << "can't open WriteOnly!" << error;

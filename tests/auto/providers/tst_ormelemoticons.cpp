@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTextCodec>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void editsNeedALoadedTheme();
     void saveNeedsTheFile();
     void failedWriteKeepsTheOldFile();
+    void saveWritesUtf8_data();
+    void saveWritesUtf8();
     void newTheme();
     void hostileFiles_data();
     void hostileFiles();
@@ -335,6 +338,38 @@ void tst_OrmelEmoticons::failedWriteKeepsTheOldFile()
              QStringList{QStringLiteral("emoticons.xml")});
     provider.save();
     QVERIFY(readFile(path).contains(":more"));
+}
+
+void tst_OrmelEmoticons::saveWritesUtf8_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("UTF-16") << QByteArray("UTF-16");
+    QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1");
+}
+
+void tst_OrmelEmoticons::saveWritesUtf8()
+{
+    QFETCH(QByteArray, encoding);
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<messaging-emoticon-map><emoticon file=\"a.png\">"
+                                       "<string>:\u00e9</string></emoticon></messaging-emoticon-map>")
+                            .arg(QString::fromLatin1(encoding));
+    const QString path = theme(QStringLiteral("Encoded"), QTextCodec::codecForName(encoding)->fromUnicode(xml),
+                               {QStringLiteral("a.png"), QStringLiteral("b.png")});
+    GrinmarkTheme provider = newProvider();
+    QVERIFY(provider.loadTheme(path));
+    const QString b = m_data + QStringLiteral("/emoticons/Encoded/b.png");
+    QVERIFY(provider.addEmoticon(b, QStringLiteral(":\u20ac"), GrinmarkProvider::DoNotCopy));
+    provider.save();
+
+    const QByteArray saved = readFile(path);
+    QVERIFY2(saved.startsWith("<?xml version='1.0' encoding='UTF-8'?>\n"), saved.constData());
+    QVERIFY2(saved.contains("<string>:\xc3\xa9</string>") && saved.contains("<string>:\xe2\x82\xac</string>"), saved.constData());
+    GrinmarkTheme reloaded = newProvider();
+    QVERIFY(reloaded.loadTheme(path));
+    QCOMPARE(relativeMap(reloaded), Map({{QStringLiteral("user:/emoticons/Encoded/a.png"), {QStringLiteral(":\u00e9")}},
+                                         {QStringLiteral("user:/emoticons/Encoded/b.png"), {QStringLiteral(":\u20ac")}}}));
+    reloaded.save();
+    QCOMPARE(readFile(path), saved);
 }
 
 void tst_OrmelEmoticons::newTheme()
