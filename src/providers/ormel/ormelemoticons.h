@@ -1,13 +1,12 @@
 #ifndef ORMELEMOTICONS_H
 #define ORMELEMOTICONS_H
 
-#include <grinmarkprovider.h>
+#include "xmlthemeprovider.h"
 
-#include <QDomDocument>
 #include <QVariantList>
 
 // The native theme format: "emoticons.xml", a map of pictures to their texts.
-class OrmelEmoticons : public GrinmarkProvider
+class OrmelEmoticons : public XmlThemeProvider
 {
     Q_OBJECT
 public:
@@ -18,11 +17,6 @@ public:
     bool addEmoticon(const QString &emo, const QString &text, AddEmoticonOption option) override;
     void saveTheme() override;
     void newTheme() override;
-
-private:
-    QString findPicture(const QString &file) const;
-
-    QDomDocument m_themeXml;
 };
 
 #endif

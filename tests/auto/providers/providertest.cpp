@@ -1,0 +1,227 @@
+#include "providertest.h"
+
+#include <grinmarkprovider.h>
+
+#include <vxpluginfactory.h>
+#include <vxpluginloader.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+ProviderTest::ProviderTest(const QString &plugin, const QString &fileName)
+    : m_plugin(plugin)
+    , m_fileName(fileName)
+{
+}
+
+ProviderTest::~ProviderTest()
+{
+    qDeleteAll(m_providers);
+}
+
+void ProviderTest::initTestCase()
+{
+    QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
+    m_data = m_home.filePath(QStringLiteral("data"));
+    m_system = m_home.filePath(QStringLiteral("system"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_system));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("configdirs"))));
+    QVERIFY(VxPluginLoader(QStringLiteral("zorvel/emoticonsthemes/") + m_plugin).factory());
+}
+
+void ProviderTest::init()
+{
+    qDeleteAll(m_providers);
+    m_providers.clear();
+    QDir(m_data).removeRecursively();
+    QDir(m_system).removeRecursively();
+    QDir(m_home.filePath(QStringLiteral("outside"))).removeRecursively();
+}
+
+void ProviderTest::cleanupTestCase()
+{
+    qDeleteAll(m_providers);
+    m_providers.clear();
+}
+
+GrinmarkTheme ProviderTest::newProvider()
+{
+    VxPluginFactory *factory = VxPluginLoader(QStringLiteral("zorvel/emoticonsthemes/") + m_plugin).factory();
+    GrinmarkProvider *provider = factory ? factory->create<GrinmarkProvider>() : nullptr;
+    if (provider)
+        m_providers << provider;
+    return GrinmarkTheme(provider);
+}
+
+QString ProviderTest::writeTheme(const QString &name, const QByteArray &content, const QStringList &pictures,
+                                 const QString &root)
+{
+    const QString dir = (root.isEmpty() ? m_data : root) + QStringLiteral("/emoticons/") + name;
+    QDir().mkpath(dir);
+    for (const QString &picture : pictures) {
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(Qt::green);
+        QDir().mkpath(QFileInfo(dir + QLatin1Char('/') + picture).absolutePath());
+        image.save(dir + QLatin1Char('/') + picture, "PNG");
+    }
+    writeFile(dir + QLatin1Char('/') + m_fileName, content);
+    return dir + QLatin1Char('/') + m_fileName;
+}
+
+Map ProviderTest::relativeMap(const GrinmarkTheme &theme) const
+{
+    Map map;
+    const auto emoticons = theme.emoticonsMap();
+    for (auto it = emoticons.cbegin(); it != emoticons.cend(); ++it) {
+        QString key = it.key();
+        key.replace(m_data, QStringLiteral("user:"));
+        key.replace(m_system, QStringLiteral("system:"));
+        map.insert(key, it.value());
+    }
+    return map;
+}
+
+QByteArray ProviderTest::readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void ProviderTest::writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), qint64(content.size()));
+}
+
+void ProviderTest::failedWriteKeepsTheOldFile()
+{
+    QList<ThemeEmoticon> emoticons;
+    for (int i = 0; i < 200; ++i)
+        emoticons.append({QStringLiteral("p%1.png").arg(i), {QStringLiteral(":%1").arg(i)}});
+    const QByteArray content = themeFile(emoticons);
+    const QString path = writeTheme(QStringLiteral("Full"), content);
+    GrinmarkTheme provider = newProvider();
+    QVERIFY(provider.loadTheme(path));
+    QVERIFY(provider.addEmoticon(m_home.filePath(QStringLiteral("more.png")), QStringLiteral(":more"), GrinmarkProvider::DoNotCopy));
+
+    // A file size limit makes the write fail part way, as a full disk does.
+    struct rlimit old;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = 4096;
+    QVERIFY(content.size() > 4096);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Full/") + m_fileName + QStringLiteral("\" can't open WriteOnly!")));
+    provider.save();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(readFile(path), content);
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{m_fileName});
+    provider.save();
+    QVERIFY(readFile(path).contains(":more"));
+}
+
+XmlProviderTest::XmlProviderTest(const QString &plugin, const QString &fileName, const QString &root)
+    : ProviderTest(plugin, fileName)
+    , m_root(root)
+{
+}
+
+void XmlProviderTest::hostileFiles_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("warning"); // after the path; empty: loads
+    QTest::addColumn<QString>("detail");  // the second warning of a malformed file
+
+    const QByteArray open = "<" + m_root.toUtf8() + ">";
+    const QByteArray close = "</" + m_root.toUtf8() + ">";
+    const QString tooDeep = QStringLiteral("refused: \"elements nest deeper than 64 levels\"");
+    const QString entities = QStringLiteral("refused: \"the document type declares entities\"");
+    const QByteArray deep = QByteArray("<a>").repeated(30000) + QByteArray("</a>").repeated(30000);
+    QTest::newRow("deep nesting") << open + deep + close << tooDeep << QString();
+    // a reader with namespaces stops at the undeclared prefix, before the depth
+    QTest::newRow("deep nesting after a prefix") << open + "<p:q/>" + QByteArray("<x>").repeated(100000) << tooDeep << QString();
+
+    const QByteArray body = "<!DOCTYPE " + m_root.toUtf8() + " [<!ENTITY big \"" + QByteArray(4000, 'x') + "\">]>"
+        + themeFile({{QStringLiteral("a.png"), {QStringLiteral("REFERENCES")}}})
+              .replace("REFERENCES", QByteArray("&big;").repeated(1000));
+    QTest::newRow("entity expansion") << body << entities << QString();
+    // a reader that gives up at the declaration never sees the entities
+    QTest::newRow("entities after version 1.1") << "<?xml version=\"1.1\"?>" + body << QStringLiteral("can't copy to xml!")
+                                                << QStringLiteral("^\"Unsupported XML version.\" line: 1 column: \\d+$");
+    QTest::newRow("entities after an unknown encoding") << "<?xml version=\"1.0\" encoding=\"x-bogus\"?>" + body
+                                                        << QStringLiteral("can't copy to xml!")
+                                                        << QStringLiteral("^\"Encoding x-bogus is unsupported\" line: 1 column: \\d+$");
+    QTest::newRow("too large") << open + QByteArray(9 * 1024 * 1024, ' ') + close
+                               << QStringLiteral("refused: \"the file is larger than 8 MiB\"") << QString();
+
+    const QByteArray one = themeFile({{QStringLiteral("a.png"), {QStringLiteral(":a")}}});
+    QTest::newRow("plain doctype") << "<!DOCTYPE " + m_root.toUtf8() + " SYSTEM \"theme.dtd\">" + one << QString() << QString();
+    const QRegularExpressionMatch start = QRegularExpression(QStringLiteral("<") + m_root + QStringLiteral("[^>]*>"))
+                                              .match(QString::fromUtf8(one));
+    QVERIFY(start.hasMatch());
+    QByteArray levels = one;
+    levels.insert(start.capturedEnd(), QByteArray("<a>").repeated(63) + QByteArray("</a>").repeated(63));
+    QTest::newRow("64 levels") << levels << QString() << QString();
+}
+
+void XmlProviderTest::hostileFiles()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, warning);
+    QFETCH(QString, detail);
+    const QString path = writeTheme(QStringLiteral("Hostile"), xml, {QStringLiteral("a.png")});
+    GrinmarkTheme provider = newProvider();
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(QStringLiteral("Hostile/") + m_fileName
+                                                                                        + QStringLiteral("\" ") + warning)));
+    if (!detail.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(detail));
+    QCOMPARE(provider.loadTheme(path), warning.isEmpty());
+    QCOMPARE(provider.emoticonsMap().size(), warning.isEmpty() ? 1 : 0);
+}
+
+void XmlProviderTest::saveWritesUtf8_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("UTF-16") << QByteArray("UTF-16");
+    QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1");
+}
+
+void XmlProviderTest::saveWritesUtf8()
+{
+    QFETCH(QByteArray, encoding);
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(QString::fromLatin1(encoding))
+        + QString::fromUtf8(themeFile({{QStringLiteral("a.png"), {QStringLiteral(":\u00e9")}}}));
+    const QString path = writeTheme(QStringLiteral("Encoded"), QTextCodec::codecForName(encoding)->fromUnicode(xml),
+                                    {QStringLiteral("a.png"), QStringLiteral("b.png")});
+    GrinmarkTheme provider = newProvider();
+    QVERIFY(provider.loadTheme(path));
+    const QString b = m_data + QStringLiteral("/emoticons/Encoded/b.png");
+    QVERIFY(provider.addEmoticon(b, QStringLiteral(":\u20ac"), GrinmarkProvider::DoNotCopy));
+    provider.save();
+
+    const QByteArray saved = readFile(path);
+    QVERIFY2(saved.startsWith("<?xml version='1.0' encoding='UTF-8'?>\n"), saved.constData());
+    QVERIFY2(saved.contains(":\xc3\xa9<") && saved.contains(":\xe2\x82\xac<"), saved.constData());
+    GrinmarkTheme reloaded = newProvider();
+    QVERIFY(reloaded.loadTheme(path));
+    QCOMPARE(relativeMap(reloaded), Map({{QStringLiteral("user:/emoticons/Encoded/a.png"), {QStringLiteral(":\u00e9")}},
+                                         {QStringLiteral("user:/emoticons/Encoded/b.png"), {QStringLiteral(":\u20ac")}}}));
+    // and stays so, save after save
+    reloaded.save();
+    QCOMPARE(readFile(path), saved);
+}
