@@ -1,6 +1,7 @@
 #include "savefile.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace GrinmarkShared {
@@ -29,6 +30,44 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
         return false;
     }
     return true;
+}
+
+// The file that writing path replaces: QSaveFile follows a link at the target, and a
+// dangling one too, so this resolves link by link rather than canonically.
+static QString writtenFile(const QString &path)
+{
+    QFileInfo info(path);
+    for (int hops = 0; info.isSymLink(); ++hops) {
+        if (hops == 40)
+            return QString();
+        info.setFile(info.symLinkTarget());
+    }
+    return info.absoluteFilePath();
+}
+
+static bool isWithin(const QString &path, const QString &dir)
+{
+    return !path.isEmpty() && (path == dir || path.startsWith(dir + QLatin1Char('/')));
+}
+
+static bool refuse(QString *errorString, const QString &reason)
+{
+    if (errorString)
+        *errorString = reason;
+    return false;
+}
+
+bool writeThemeFile(const QString &path, const QByteArray &data, QString *errorString)
+{
+    const QFileInfo file(path);
+    const QFileInfo dir(file.absolutePath());
+    const QString themeDir = dir.canonicalFilePath();
+    // a link from one theme to its neighbour, as a packager may make, stays allowed
+    if (dir.isSymLink() && QFileInfo(themeDir).absolutePath() != QFileInfo(dir.absolutePath()).canonicalFilePath())
+        return refuse(errorString, QStringLiteral("the theme's directory is a symbolic link that leads out of its parent"));
+    if (file.isSymLink() && !isWithin(QFileInfo(QFileInfo(writtenFile(path)).absolutePath()).canonicalFilePath(), themeDir))
+        return refuse(errorString, QStringLiteral("the file is a symbolic link that leads out of the theme's directory"));
+    return writeFileAtomically(path, data, errorString);
 }
 
 }

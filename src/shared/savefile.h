@@ -11,6 +11,13 @@ namespace GrinmarkShared {
 // On failure returns false and, when errorString is given, tells why.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *errorString = nullptr);
 
+// The same for a file of a theme, whose directory is the one that holds path. Themes
+// come from archives and strangers, so a link planted in one ("emoticons.xml" ->
+// ~/.bashrc) must not make a save write elsewhere: refuses a file that is a symbolic
+// link leading out of the theme's directory, and a theme directory that is itself a
+// link leading out of the directory that holds it.
+bool writeThemeFile(const QString &path, const QByteArray &data, QString *errorString = nullptr);
+
 // saveTheme() returns nothing: a provider leaves the reason of a failed save in
 // this dynamic property (empty after a success), where the library reads it.
 constexpr char s_saveErrorProperty[] = "_grinmark_saveError";

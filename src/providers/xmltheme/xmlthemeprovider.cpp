@@ -83,7 +83,7 @@ void XmlThemeProvider::saveDocument()
     }
     declareUtf8(m_themeXml);
     QString error;
-    if (!GrinmarkShared::writeFileAtomically(target, m_themeXml.toString(4).toUtf8(), &error)) {
+    if (!GrinmarkShared::writeThemeFile(target, m_themeXml.toString(4).toUtf8(), &error)) {
         qCWarning(m_category) << target << "can't open WriteOnly!" << error;
         if (error.isEmpty())
             error = QStringLiteral("the file could not be written");
@@ -98,7 +98,7 @@ void XmlThemeProvider::writeNewTheme(const QString &fileName, const QDomDocument
     QDir().mkpath(dir);
     const QString path = dir + QLatin1Char('/') + fileName;
     QString error;
-    if (!GrinmarkShared::writeFileAtomically(path, doc.toString(4).toUtf8(), &error))
+    if (!GrinmarkShared::writeThemeFile(path, doc.toString(4).toUtf8(), &error))
         qCWarning(m_category) << path << "can't open WriteOnly!" << error;
 }
 

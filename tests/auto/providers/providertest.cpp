@@ -134,6 +134,75 @@ void ProviderTest::failedWriteKeepsTheOldFile()
     QVERIFY(readFile(path).contains(":more"));
 }
 
+void ProviderTest::noWriteThroughALinkOut_data()
+{
+    QTest::addColumn<bool>("linkedDirectory"); // else the theme file is the link
+    QTest::addColumn<bool>("leadsOut");
+    QTest::addColumn<bool>("create");          // a new theme rather than a save
+
+    QTest::newRow("file linked out") << false << true << false;
+    QTest::newRow("file linked inside the theme") << false << false << false;
+    QTest::newRow("directory linked out") << true << true << false;
+    QTest::newRow("directory linked to a neighbour") << true << false << false;
+    QTest::newRow("new theme over a file linked out") << false << true << true;
+    QTest::newRow("new theme in a directory linked out") << true << true << true;
+}
+
+void ProviderTest::noWriteThroughALinkOut()
+{
+    QFETCH(bool, linkedDirectory);
+    QFETCH(bool, leadsOut);
+    QFETCH(bool, create);
+
+    const QString themes = m_data + QStringLiteral("/emoticons/");
+    const QString outside = m_home.filePath(QStringLiteral("outside"));
+    const QByteArray content = themeFile({{QStringLiteral("a.png"), {QStringLiteral(":a")}}});
+    QString link;
+    QString target;
+    if (linkedDirectory) {
+        const QString dir = leadsOut ? outside + QStringLiteral("/T") : themes + QStringLiteral("Real");
+        target = dir + QLatin1Char('/') + m_fileName;
+        link = themes + QStringLiteral("T");
+        writeFile(target, content);
+        QDir().mkpath(themes);
+        QVERIFY(QFile::link(dir, link));
+    } else {
+        target = leadsOut ? outside + QStringLiteral("/victim") : themes + QStringLiteral("T/real");
+        link = themes + QStringLiteral("T/") + m_fileName;
+        writeFile(target, content);
+        QDir().mkpath(themes + QStringLiteral("T"));
+        QVERIFY(QFile::link(target, link));
+    }
+    const QString path = themes + QStringLiteral("T/") + m_fileName;
+    const QString linkTarget = QFileInfo(link).symLinkTarget();
+    const QStringList outsideBefore = QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    GrinmarkTheme provider = newProvider();
+    if (leadsOut) {
+        const QString reason = linkedDirectory ? QStringLiteral("the theme's directory is a symbolic link that leads out of its parent")
+                                               : QStringLiteral("the file is a symbolic link that leads out of the theme's directory");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(
+            QStringLiteral("T/") + m_fileName + QStringLiteral("\" can't open WriteOnly! \"") + reason + QLatin1Char('"'))));
+    }
+    if (create) {
+        provider.setThemeName(QStringLiteral("T"));
+        provider.createNew();
+    } else {
+        QVERIFY(provider.loadTheme(path));
+        QVERIFY(provider.addEmoticon(m_home.filePath(QStringLiteral("x.png")), QStringLiteral(":x"), GrinmarkProvider::DoNotCopy));
+        provider.save();
+    }
+
+    QCOMPARE(QFileInfo(link).symLinkTarget(), linkTarget);
+    if (leadsOut) {
+        QCOMPARE(readFile(target), content);
+        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), outsideBefore);
+        QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    } else {
+        QVERIFY(readFile(target).contains(":x"));
+    }
+}
+
 XmlProviderTest::XmlProviderTest(const QString &plugin, const QString &fileName, const QString &root)
     : ProviderTest(plugin, fileName)
     , m_root(root)

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void init();
     void cleanupTestCase();
     void failedWriteKeepsTheOldFile();
+    void noWriteThroughALinkOut_data();
+    void noWriteThroughALinkOut();
 
 private:
     QList<GrinmarkProvider *> m_providers;
