@@ -105,25 +105,25 @@ int tst_Grinmark::created(const char *plugin)
 void tst_Grinmark::formatBeatsLocation()
 {
     writeFile(userDir(QStringLiteral("Both")) + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png")));
-    writeFile(userDir(QStringLiteral("Both")) + QStringLiteral("/icondef.xml"), ":) a.png\n");
-    writeFile(userDir(QStringLiteral("Split")) + QStringLiteral("/icondef.xml"), ":) a.png\n");
+    writeFile(userDir(QStringLiteral("Both")) + QStringLiteral("/ninth.def"), ":) a.png\n");
+    writeFile(userDir(QStringLiteral("Split")) + QStringLiteral("/ninth.def"), ":) a.png\n");
     writeFile(systemDir(QStringLiteral("Split")) + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png")));
 
-    const int icondefBefore = created("facetpack_testicondef");
+    const int ninthBefore = created("facetpack_testninth");
     Grinmark manager;
     const GrinmarkTheme both = manager.theme(QStringLiteral("Both"));
     QCOMPARE(both.fileName(), QStringLiteral("emoticons.xml"));
-    QCOMPARE(created("facetpack_testicondef"), icondefBefore);
+    QCOMPARE(created("facetpack_testninth"), ninthBefore);
 
     const GrinmarkTheme split = manager.theme(QStringLiteral("Split"));
     QCOMPARE(split.fileName(), QStringLiteral("emoticons.xml"));
     QCOMPARE(split.themePath(), systemDir(QStringLiteral("Split")));
 
     // with only the lower format present, that one loads
-    writeFile(userDir(QStringLiteral("Icons")) + QStringLiteral("/icondef.xml"), ":) a.png\n");
-    const GrinmarkTheme icons = manager.theme(QStringLiteral("Icons"));
-    QCOMPARE(icons.emoticonsMap().value(QStringLiteral("plugin")), QStringList{QStringLiteral("facetpack_testicondef")});
-    QCOMPARE(created("facetpack_testicondef"), icondefBefore + 1);
+    writeFile(userDir(QStringLiteral("Ninth")) + QStringLiteral("/ninth.def"), ":) a.png\n");
+    const GrinmarkTheme ninth = manager.theme(QStringLiteral("Ninth"));
+    QCOMPARE(ninth.emoticonsMap().value(QStringLiteral("plugin")), QStringList{QStringLiteral("facetpack_testninth")});
+    QCOMPARE(created("facetpack_testninth"), ninthBefore + 1);
 }
 
 void tst_Grinmark::userBeatsSystemInOneFormat()
