@@ -104,6 +104,67 @@ void ProviderTest::writeFile(const QString &path, const QByteArray &content)
     QCOMPARE(file.write(content), qint64(content.size()));
 }
 
+void ProviderTest::addCopiesWithoutOverwriting()
+{
+    const QString path = writeTheme(QStringLiteral("Copy"), themeFile({}));
+    const QString source = m_home.filePath(QStringLiteral("c.png"));
+    QImage(5, 5, QImage::Format_ARGB32).save(source, "PNG");
+    GrinmarkTheme provider = newProvider();
+    QVERIFY(provider.loadTheme(path));
+    QVERIFY(provider.addEmoticon(source, QStringLiteral(":c"), GrinmarkProvider::Copy));
+    QVERIFY(QFile::exists(m_data + QStringLiteral("/emoticons/Copy/c.png")));
+    provider.save();
+    GrinmarkTheme reloaded = newProvider();
+    QVERIFY(reloaded.loadTheme(path));
+    QCOMPARE(relativeMap(reloaded), Map({{QStringLiteral("user:/emoticons/Copy/c.png"), {QStringLiteral(":c")}}}));
+
+    QTest::ignoreMessage(QtWarningMsg, "There was a problem copying the emoticon");
+    QVERIFY(!provider.addEmoticon(source, QStringLiteral(":again"), GrinmarkProvider::Copy));
+    QVERIFY(!provider.emoticonsMap().values().contains({QStringLiteral(":again")}));
+}
+
+void ProviderTest::editsNeedALoadedTheme()
+{
+    GrinmarkTheme fresh = newProvider();
+    QVERIFY(!fresh.addEmoticon(m_home.filePath(QStringLiteral("x.png")), QStringLiteral(":x"), GrinmarkProvider::DoNotCopy));
+    QVERIFY(!fresh.removeEmoticon(QStringLiteral(":x")));
+
+    const QString path = writeTheme(QStringLiteral("Loaded"), themeFile({}));
+    QVERIFY(fresh.loadTheme(path));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("nowhere/") + m_fileName + QStringLiteral("\" doesn't exist!$")));
+    QVERIFY(!fresh.loadTheme(m_home.filePath(QStringLiteral("nowhere/")) + m_fileName));
+    QCOMPARE(fresh.themeName(), QStringLiteral("Loaded"));
+}
+
+void ProviderTest::saveNeedsTheFile()
+{
+    const QString path = writeTheme(QStringLiteral("Deleted"), themeFile({}));
+    GrinmarkTheme provider = newProvider();
+    QVERIFY(provider.loadTheme(path));
+    QVERIFY(QFile::remove(path));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Deleted/") + m_fileName + QStringLiteral("\" doesn't exist!$")));
+    provider.save();
+    QVERIFY(!QFile::exists(path));
+}
+
+void ProviderTest::newTheme()
+{
+    GrinmarkTheme provider = newProvider();
+    provider.setThemeName(QStringLiteral("Brand New"));
+    provider.createNew();
+    const QString path = m_data + QStringLiteral("/emoticons/Brand New/") + m_fileName;
+    QCOMPARE(readFile(path), newThemeFile());
+    // the provider itself has loaded nothing
+    QVERIFY(!provider.addEmoticon(m_home.filePath(QStringLiteral("x.png")), QStringLiteral(":x"), GrinmarkProvider::DoNotCopy));
+
+    writeFile(path, "old content");
+    provider.createNew();
+    QCOMPARE(readFile(path), newThemeFile());
+    QVERIFY(provider.loadTheme(path));
+    QVERIFY(provider.emoticonsMap().isEmpty());
+    QVERIFY(provider.addEmoticon(m_home.filePath(QStringLiteral("x.png")), QStringLiteral(":x"), GrinmarkProvider::DoNotCopy));
+}
+
 void ProviderTest::failedWriteKeepsTheOldFile()
 {
     QList<ThemeEmoticon> emoticons;
@@ -207,6 +268,23 @@ XmlProviderTest::XmlProviderTest(const QString &plugin, const QString &fileName,
     : ProviderTest(plugin, fileName)
     , m_root(root)
 {
+}
+
+void XmlProviderTest::brokenFileIsNotSaved()
+{
+    const QByteArray broken = "<" + m_root.toUtf8() + ">";
+    const QString path = writeTheme(QStringLiteral("Broken"), broken);
+    GrinmarkTheme provider = newProvider();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Broken/") + m_fileName + QStringLiteral("\" can't copy to xml!$")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("line: \\d+ column: \\d+$")));
+    QVERIFY(!provider.loadTheme(path));
+    QCOMPARE(provider.themeName(), QStringLiteral("Broken"));
+    // the half-parsed document is not kept, so nothing truncated is ever saved over the file
+    QVERIFY(!provider.addEmoticon(m_home.filePath(QStringLiteral("x.png")), QStringLiteral(":x"), GrinmarkProvider::DoNotCopy));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Broken/") + m_fileName
+                                                          + QStringLiteral("\" was not loaded, not saving over it$")));
+    provider.save();
+    QCOMPARE(readFile(path), broken);
 }
 
 void XmlProviderTest::hostileFiles_data()

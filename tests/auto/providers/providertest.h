@@ -34,6 +34,8 @@ protected:
 
     // The format's file holding emoticons; texts go in as they are, unescaped.
     virtual QByteArray themeFile(const QList<ThemeEmoticon> &emoticons) const = 0;
+    // What newTheme writes.
+    virtual QByteArray newThemeFile() const = 0;
 
     GrinmarkTheme newProvider();
     // Writes the theme directory name below root (the user's data directory when
@@ -56,6 +58,10 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanupTestCase();
+    void addCopiesWithoutOverwriting();
+    void editsNeedALoadedTheme();
+    void saveNeedsTheFile();
+    void newTheme();
     void failedWriteKeepsTheOldFile();
     void noWriteThroughALinkOut_data();
     void noWriteThroughALinkOut();
@@ -74,6 +80,7 @@ protected:
     const QString m_root;
 
 private Q_SLOTS:
+    void brokenFileIsNotSaved();
     void hostileFiles_data();
     void hostileFiles();
     void saveWritesUtf8_data();

@@ -19,16 +19,13 @@ public:
 
 protected:
     QByteArray themeFile(const QList<ThemeEmoticon> &emoticons) const override;
+    QByteArray newThemeFile() const override { return "<?xml version=\"1.0\"?>\n<messaging-emoticon-map/>\n"; }
 
 private Q_SLOTS:
     void load_data();
     void load();
     void picturesFollowTheThemeName();
     void edit();
-    void addCopiesWithoutOverwriting();
-    void editsNeedALoadedTheme();
-    void saveNeedsTheFile();
-    void newTheme();
 };
 
 QByteArray tst_OrmelEmoticons::themeFile(const QList<ThemeEmoticon> &emoticons) const
@@ -176,79 +173,6 @@ void tst_OrmelEmoticons::edit()
     GrinmarkTheme reloaded = newProvider();
     QVERIFY(reloaded.loadTheme(path));
     QCOMPARE(reloaded.emoticonsMap().size(), 0); // only new.png2 is left, and its picture is not in the theme
-}
-
-void tst_OrmelEmoticons::addCopiesWithoutOverwriting()
-{
-    const QString path = writeTheme(QStringLiteral("Copy"), "<messaging-emoticon-map/>");
-    const QString source = m_home.filePath(QStringLiteral("c.png"));
-    QImage(5, 5, QImage::Format_ARGB32).save(source, "PNG");
-    GrinmarkTheme provider = newProvider();
-    QVERIFY(provider.loadTheme(path));
-    QVERIFY(provider.addEmoticon(source, QStringLiteral(":c"), GrinmarkProvider::Copy));
-    QVERIFY(QFile::exists(m_data + QStringLiteral("/emoticons/Copy/c.png")));
-    provider.save();
-    GrinmarkTheme reloaded = newProvider();
-    QVERIFY(reloaded.loadTheme(path));
-    QCOMPARE(relativeMap(reloaded), Map({{QStringLiteral("user:/emoticons/Copy/c.png"), {QStringLiteral(":c")}}}));
-
-    QTest::ignoreMessage(QtWarningMsg, "There was a problem copying the emoticon");
-    QVERIFY(!provider.addEmoticon(source, QStringLiteral(":again"), GrinmarkProvider::Copy));
-    QVERIFY(!provider.emoticonsMap().values().contains({QStringLiteral(":again")}));
-}
-
-void tst_OrmelEmoticons::editsNeedALoadedTheme()
-{
-    GrinmarkTheme fresh = newProvider();
-    QVERIFY(!fresh.addEmoticon(m_home.filePath(QStringLiteral("x.png")), QStringLiteral(":x"), GrinmarkProvider::DoNotCopy));
-    QVERIFY(!fresh.removeEmoticon(QStringLiteral(":x")));
-
-    GrinmarkTheme broken = newProvider();
-    const QString path = writeTheme(QStringLiteral("Broken"), "<messaging-emoticon-map>");
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Broken/emoticons.xml\" can't copy to xml!$")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("line: \\d+ column: \\d+$")));
-    QVERIFY(!broken.loadTheme(path));
-    QCOMPARE(broken.themeName(), QStringLiteral("Broken"));
-    // the half-parsed document is not kept, so nothing truncated is ever saved over the file
-    QVERIFY(!broken.addEmoticon(m_home.filePath(QStringLiteral("x.png")), QStringLiteral(":x"), GrinmarkProvider::DoNotCopy));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Broken/emoticons.xml\" was not loaded, not saving over it$")));
-    broken.save();
-    QCOMPARE(readFile(path), QByteArray("<messaging-emoticon-map>"));
-
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("nowhere/emoticons.xml\" doesn't exist!$")));
-    QVERIFY(!broken.loadTheme(m_home.filePath(QStringLiteral("nowhere/emoticons.xml"))));
-    QCOMPARE(broken.themeName(), QStringLiteral("Broken"));
-}
-
-void tst_OrmelEmoticons::saveNeedsTheFile()
-{
-    const QString path = writeTheme(QStringLiteral("Deleted"), "<messaging-emoticon-map/>");
-    GrinmarkTheme provider = newProvider();
-    QVERIFY(provider.loadTheme(path));
-    QVERIFY(QFile::remove(path));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Deleted/emoticons.xml\" doesn't exist!$")));
-    provider.save();
-    QVERIFY(!QFile::exists(path));
-}
-
-void tst_OrmelEmoticons::newTheme()
-{
-    GrinmarkTheme provider = newProvider();
-    provider.setThemeName(QStringLiteral("Brand New"));
-    provider.createNew();
-    const QString path = m_data + QStringLiteral("/emoticons/Brand New/emoticons.xml");
-    QCOMPARE(readFile(path), QByteArray("<?xml version=\"1.0\"?>\n<messaging-emoticon-map/>\n"));
-    // the provider itself has loaded nothing
-    QVERIFY(!provider.addEmoticon(m_home.filePath(QStringLiteral("x.png")), QStringLiteral(":x"), GrinmarkProvider::DoNotCopy));
-
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("old content");
-    file.close();
-    provider.createNew();
-    QCOMPARE(readFile(path), QByteArray("<?xml version=\"1.0\"?>\n<messaging-emoticon-map/>\n"));
-    QVERIFY(provider.loadTheme(path));
-    QVERIFY(provider.addEmoticon(m_home.filePath(QStringLiteral("x.png")), QStringLiteral(":x"), GrinmarkProvider::DoNotCopy));
 }
 
 QTEST_GUILESS_MAIN(tst_OrmelEmoticons)
