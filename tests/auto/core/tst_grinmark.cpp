@@ -104,22 +104,32 @@ int tst_Grinmark::created(const char *plugin)
 
 void tst_Grinmark::formatBeatsLocation()
 {
-    writeFile(userDir(QStringLiteral("Both")) + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png")));
+    const QByteArray native = nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png"));
+    const QByteArray xmpp = "<icondef><icon><text>:x</text><object mime=\"image/png\">a.png</object></icon></icondef>";
+    writeFile(userDir(QStringLiteral("Both")) + QStringLiteral("/emoticons.xml"), native);
+    writeFile(userDir(QStringLiteral("Both")) + QStringLiteral("/icondef.xml"), xmpp);
     writeFile(userDir(QStringLiteral("Both")) + QStringLiteral("/ninth.def"), ":) a.png\n");
-    writeFile(userDir(QStringLiteral("Split")) + QStringLiteral("/ninth.def"), ":) a.png\n");
-    writeFile(systemDir(QStringLiteral("Split")) + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png")));
+    writeFile(userDir(QStringLiteral("Split")) + QStringLiteral("/icondef.xml"), xmpp);
+    writeFile(systemDir(QStringLiteral("Split")) + QStringLiteral("/emoticons.xml"), native);
 
     const int ninthBefore = created("facetpack_testninth");
     Grinmark manager;
     const GrinmarkTheme both = manager.theme(QStringLiteral("Both"));
     QCOMPARE(both.fileName(), QStringLiteral("emoticons.xml"));
+    // the lower formats' plug-ins are not even asked for a provider
     QCOMPARE(created("facetpack_testninth"), ninthBefore);
 
+    // a user's icondef.xml does not shadow a system emoticons.xml
     const GrinmarkTheme split = manager.theme(QStringLiteral("Split"));
     QCOMPARE(split.fileName(), QStringLiteral("emoticons.xml"));
     QCOMPARE(split.themePath(), systemDir(QStringLiteral("Split")));
 
     // with only the lower format present, that one loads
+    writeFile(userDir(QStringLiteral("Icons")) + QStringLiteral("/icondef.xml"), xmpp);
+    QVERIFY(QImage(4, 4, QImage::Format_ARGB32).save(userDir(QStringLiteral("Icons")) + QStringLiteral("/a.png")));
+    const GrinmarkTheme icons = manager.theme(QStringLiteral("Icons"));
+    QCOMPARE(icons.fileName(), QStringLiteral("icondef.xml"));
+    QCOMPARE(icons.emoticonsMap().value(userDir(QStringLiteral("Icons")) + QStringLiteral("/a.png")), QStringList{QStringLiteral(":x")});
     writeFile(userDir(QStringLiteral("Ninth")) + QStringLiteral("/ninth.def"), ":) a.png\n");
     const GrinmarkTheme ninth = manager.theme(QStringLiteral("Ninth"));
     QCOMPARE(ninth.emoticonsMap().value(QStringLiteral("plugin")), QStringList{QStringLiteral("facetpack_testninth")});

@@ -32,7 +32,11 @@ void ProviderTest::initTestCase()
     m_data = m_home.filePath(QStringLiteral("data"));
     m_system = m_home.filePath(QStringLiteral("system"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_data));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_system));
+    // the system's MIME database, and nothing else of the system's data
+    const QString mime = m_home.filePath(QStringLiteral("mimedata"));
+    QVERIFY(QDir().mkpath(mime));
+    QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"), mime + QStringLiteral("/mime")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_system + QLatin1Char(':') + mime));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("configdirs"))));
     QVERIFY(VxPluginLoader(QStringLiteral("zorvel/emoticonsthemes/") + m_plugin).factory());
