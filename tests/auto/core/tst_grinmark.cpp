@@ -124,6 +124,15 @@ void tst_Grinmark::formatBeatsLocation()
     QCOMPARE(split.fileName(), QStringLiteral("emoticons.xml"));
     QCOMPARE(split.themePath(), systemDir(QStringLiteral("Split")));
 
+    // and an icondef.xml, in turn, comes before an Emoticons.plist
+    writeFile(userDir(QStringLiteral("Pack")) + QStringLiteral("/Emoticons.plist"),
+              "<plist><dict><key>Emoticons</key><dict><key>a.png</key><dict><array><string>:a</string></array></dict>"
+              "</dict></dict></plist>");
+    QCOMPARE(manager.theme(QStringLiteral("Pack")).fileName(), QStringLiteral("Emoticons.plist"));
+    writeFile(userDir(QStringLiteral("Pack2")) + QStringLiteral("/Emoticons.plist"), "<plist/>");
+    writeFile(userDir(QStringLiteral("Pack2")) + QStringLiteral("/icondef.xml"), xmpp);
+    QCOMPARE(manager.theme(QStringLiteral("Pack2")).fileName(), QStringLiteral("icondef.xml"));
+
     // with only the lower format present, that one loads
     writeFile(userDir(QStringLiteral("Icons")) + QStringLiteral("/icondef.xml"), xmpp);
     QVERIFY(QImage(4, 4, QImage::Format_ARGB32).save(userDir(QStringLiteral("Icons")) + QStringLiteral("/a.png")));

@@ -1,0 +1,8 @@
+#ifndef ADIUM_DEBUG_H
+#define ADIUM_DEBUG_H
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(GRINMARK_PLUGIN_ADIUM)
+
+#endif

@@ -1,0 +1,137 @@
+#include "adiumemoticons.h"
+#include "adium_debug.h"
+
+#include <QFileInfo>
+
+static const QString s_plist = QStringLiteral("plist");
+static const QString s_dict = QStringLiteral("dict");
+static const QString s_key = QStringLiteral("key");
+static const QString s_array = QStringLiteral("array");
+static const QString s_string = QStringLiteral("string");
+
+AdiumEmoticons::AdiumEmoticons(QObject *parent, const QVariantList &args)
+    : XmlThemeProvider(parent, GRINMARK_PLUGIN_ADIUM)
+{
+    Q_UNUSED(args)
+}
+
+// The first dictionary inside the set's dictionary, whatever key names it.
+QDomElement AdiumEmoticons::emoticonDictionary() const
+{
+    return m_themeXml.firstChildElement(s_plist).firstChildElement(s_dict).firstChildElement(s_dict);
+}
+
+bool AdiumEmoticons::loadTheme(const QString &path)
+{
+    if (!loadDocument(path))
+        return false;
+    const QDomElement dictionary = emoticonDictionary();
+    if (dictionary.isNull())
+        return false;
+    clearEmoticonsMap();
+    // a key names the picture of the entry that follows it
+    QString picture;
+    for (QDomElement element = dictionary.firstChildElement(); !element.isNull(); element = element.nextSiblingElement()) {
+        if (element.tagName() == s_key) {
+            picture = findPicture(element.text());
+            if (picture.isEmpty())
+                qCDebug(GRINMARK_PLUGIN_ADIUM) << "Skipping an entry without a picture in the theme:" << element.text();
+        } else if (element.tagName() == s_dict) {
+            QStringList texts;
+            const QDomElement array = element.firstChildElement(s_array);
+            for (QDomElement string = array.firstChildElement(s_string); !string.isNull();
+                 string = string.nextSiblingElement(s_string)) {
+                texts << string.text();
+            }
+            if (!picture.isEmpty()) {
+                addIndexItem(picture, texts);
+                addMapItem(picture, texts);
+                picture.clear();
+            }
+        }
+    }
+    return true;
+}
+
+bool AdiumEmoticons::addEmoticon(const QString &emo, const QString &text, AddEmoticonOption option)
+{
+    if (!copyIfAsked(emo, option))
+        return false;
+    const QStringList parts = text.split(QLatin1Char(' '));
+    QDomElement dictionary = emoticonDictionary();
+    if (dictionary.isNull())
+        return false;
+
+    const auto element = [this](const QString &name, const QString &text) {
+        QDomElement element = m_themeXml.createElement(name);
+        element.appendChild(m_themeXml.createTextNode(text));
+        return element;
+    };
+    const QFileInfo picture(emo);
+    dictionary.appendChild(element(s_key, picture.fileName()));
+    QDomElement entry = m_themeXml.createElement(s_dict);
+    entry.appendChild(element(s_key, QStringLiteral("Equivalents")));
+    QDomElement array = m_themeXml.createElement(s_array);
+    for (const QString &part : parts)
+        array.appendChild(element(s_string, part.trimmed()));
+    entry.appendChild(array);
+    entry.appendChild(element(s_key, QStringLiteral("Name")));
+    entry.appendChild(element(s_string, picture.baseName()));
+    dictionary.appendChild(entry);
+
+    addIndexItem(emo, parts);
+    addMapItem(emo, parts);
+    return true;
+}
+
+bool AdiumEmoticons::removeEmoticon(const QString &emo)
+{
+    const QStringList parts = emo.split(QLatin1Char(' '));
+    const QString picture = pictureWithTexts(parts);
+    if (picture.isEmpty())
+        return false;
+    const QString name = QFileInfo(picture).fileName();
+
+    QDomElement dictionary = emoticonDictionary();
+    if (dictionary.isNull())
+        return false;
+    for (QDomElement key = dictionary.firstChildElement(); !key.isNull(); key = key.nextSiblingElement()) {
+        if (key.tagName() != s_key || key.text() != name)
+            continue;
+        const QDomElement entry = key.nextSiblingElement();
+        if (entry.tagName() == s_dict)
+            dictionary.removeChild(entry);
+        dictionary.removeChild(key);
+        removeMapItem(picture);
+        removeIndexItem(picture, parts);
+        return true;
+    }
+    return false;
+}
+
+void AdiumEmoticons::saveTheme()
+{
+    saveDocument();
+}
+
+void AdiumEmoticons::newTheme()
+{
+    QDomDocument doc(QDomImplementation().createDocumentType(s_plist, QStringLiteral("-//Apple Computer//DTD PLIST 1.0//EN"),
+                                                             QStringLiteral("http://www.apple.com/DTDs/PropertyList-1.0.dtd")));
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    QDomElement plist = doc.createElement(s_plist);
+    plist.setAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+    doc.appendChild(plist);
+    QDomElement set = doc.createElement(s_dict);
+    plist.appendChild(set);
+    const auto element = [&doc](const QString &name, const QString &text) {
+        QDomElement element = doc.createElement(name);
+        element.appendChild(doc.createTextNode(text));
+        return element;
+    };
+    set.appendChild(element(s_key, QStringLiteral("AdiumSetVersion")));
+    set.appendChild(element(QStringLiteral("integer"), QStringLiteral("1")));
+    set.appendChild(element(s_key, QStringLiteral("Emoticons")));
+    set.appendChild(doc.createElement(s_dict));
+    writeNewTheme(QStringLiteral("Emoticons.plist"), doc);
+}
