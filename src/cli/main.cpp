@@ -19,6 +19,7 @@
 #include <QImageReader>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -131,6 +132,44 @@ static QVector<VxPluginMetaData> providerPlugins()
 static QString formatOf(const VxPluginMetaData &plugin)
 {
     return plugin.rawData().value(GrinmarkPlugins::fileNameKey()).toString();
+}
+
+// The formats of the installed providers, by the file name each one claims.
+static QStringList installedFormats()
+{
+    QStringList formats;
+    for (const VxPluginMetaData &plugin : providerPlugins())
+        formats << formatOf(plugin);
+    formats.removeAll(QString());
+    formats.removeDuplicates();
+    formats.sort(Qt::CaseInsensitive);
+    return formats;
+}
+
+// The provider of format that the manager would load it with: the highest priority.
+static VxPluginMetaData providerFor(const QString &format)
+{
+    VxPluginMetaData provider;
+    int priority = 0;
+    for (const VxPluginMetaData &plugin : providerPlugins()) {
+        const int rank = plugin.rawData().value(GrinmarkPlugins::priorityKey()).toInt();
+        if (formatOf(plugin) == format && (!provider.isValid() || rank > priority)) {
+            provider = plugin;
+            priority = rank;
+        }
+    }
+    return provider;
+}
+
+static QString formatHelp()
+{
+    return QStringLiteral("The file format, one of the installed: ") + installedFormats().join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
+static int noProvider(const QString &format)
+{
+    return fail(QStringLiteral("no provider for the format ") + quoted(format) + QStringLiteral(" is installed; installed: ")
+                + installedFormats().join(QStringLiteral(", ")));
 }
 
 static GrinmarkTheme loadTheme(const Grinmark &manager, const QString &name, int *code)
@@ -328,9 +367,7 @@ static int runMode(const QStringList &args)
 static int runNew(const QStringList &args)
 {
     QCommandLineParser parser;
-    const QCommandLineOption format(QStringLiteral("format"),
-                                    QStringLiteral("The theme's file format: emoticons.xml (the default), icondef.xml, "
-                                                   "Emoticons.plist or theme, as far as their providers are installed."),
+    const QCommandLineOption format(QStringLiteral("format"), formatHelp() + QStringLiteral(" The default: emoticons.xml."),
                                     QStringLiteral("FORMAT"), QStringLiteral("emoticons.xml"));
     parser.addOption(format);
     int code = Success;
@@ -343,19 +380,9 @@ static int runNew(const QStringList &args)
         return usage(QStringLiteral("new"), QStringLiteral("wants one theme name"));
     const QString name = names.first();
 
-    QStringList formats;
-    VxPluginMetaData provider;
-    for (const VxPluginMetaData &plugin : providerPlugins()) {
-        formats << formatOf(plugin);
-        if (formatOf(plugin) == parser.value(format) && !provider.isValid())
-            provider = plugin;
-    }
-    if (!provider.isValid()) {
-        formats.removeDuplicates();
-        formats.sort();
-        return fail(QStringLiteral("no provider for the format ") + quoted(parser.value(format))
-                    + QStringLiteral(" is installed; installed: ") + formats.join(QStringLiteral(", ")));
-    }
+    const VxPluginMetaData provider = providerFor(parser.value(format));
+    if (!provider.isValid())
+        return noProvider(parser.value(format));
     const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/emoticons/") + name + QLatin1Char('/') + parser.value(format);
     if (QFile::exists(file))
@@ -364,6 +391,98 @@ static int runNew(const QStringList &args)
     Grinmark manager;
     if (manager.newTheme(name, VxService::fromPluginMetaData(provider)).isNull() || !QFile::exists(file))
         return fail(QStringLiteral("could not create the theme ") + quoted(name));
+    return Success;
+}
+
+// A file name not yet taken in dir nor in taken, made from name.
+static QString freeName(const QString &dir, const QString &name, const QSet<QString> &taken)
+{
+    const QFileInfo info(name);
+    QString candidate = name;
+    for (int n = 2; taken.contains(candidate) || QFileInfo::exists(dir + QLatin1Char('/') + candidate); ++n) {
+        candidate = info.completeBaseName() + QLatin1Char('-') + QString::number(n)
+            + (info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix());
+    }
+    return candidate;
+}
+
+static int runConvert(const QStringList &args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption format(QStringLiteral("format"), formatHelp(), QStringLiteral("FORMAT"));
+    parser.addOption(format);
+    int code = Success;
+    if (!parseArguments(parser, QStringLiteral("convert"),
+                        QStringLiteral("Creates NEWNAME in the user's theme directory, in another format, with every "
+                                       "emoticon of THEME: its pictures are copied, its texts kept in order. Fails, "
+                                       "leaving nothing behind, when the format cannot keep them all."),
+                        QStringLiteral("THEME NEWNAME --format FORMAT"), args, &code))
+        return code;
+    const QStringList names = positional(parser);
+    if (names.size() != 2)
+        return usage(QStringLiteral("convert"), QStringLiteral("wants a theme and a new name"));
+    if (!parser.isSet(format))
+        return usage(QStringLiteral("convert"), QStringLiteral("wants --format, one of: ") + installedFormats().join(QStringLiteral(", ")));
+    const QString &name = names.at(1);
+    const VxPluginMetaData provider = providerFor(parser.value(format));
+    if (!provider.isValid())
+        return noProvider(parser.value(format));
+
+    Grinmark manager;
+    const GrinmarkTheme source = loadTheme(manager, names.at(0), &code);
+    if (source.isNull())
+        return code;
+    // in any format and any data directory: a new theme would shadow or be shadowed by it
+    if (Grinmark::themeList().contains(name))
+        return fail(QStringLiteral("the theme ") + quoted(name) + QStringLiteral(" exists already"));
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/emoticons/") + name;
+    if (manager.newTheme(name, VxService::fromPluginMetaData(provider)).isNull()
+        || !QFile::exists(dir + QLatin1Char('/') + parser.value(format)))
+        return fail(QStringLiteral("could not create the theme ") + quoted(name));
+    // from here on the directory is this command's own, to remove again on failure
+    const auto failed = [&dir](const QString &what) {
+        QDir(dir).removeRecursively();
+        return fail(what);
+    };
+    const QString failure = QStringLiteral("could not convert the theme ") + quoted(names.at(0));
+    GrinmarkTheme target = manager.theme(name);
+    if (target.isNull() || target.fileName() != parser.value(format))
+        return failed(failure);
+
+    // pictures from sub-directories meet in the new theme's one directory
+    const QHash<QString, QStringList> map = source.emoticonsMap();
+    QStringList pictures = map.keys();
+    std::sort(pictures.begin(), pictures.end());
+    QHash<QString, QStringList> expected;
+    QSet<QString> taken;
+    for (const QString &picture : qAsConst(pictures)) {
+        if (!QFileInfo(picture).isFile())
+            continue; // an entry whose picture the theme does not have
+        const QString copy = dir + QLatin1Char('/') + freeName(dir, QFileInfo(picture).fileName(), taken);
+        taken.insert(QFileInfo(copy).fileName());
+        if (!QFile::copy(picture, copy))
+            return failed(failure + QStringLiteral(": cannot copy ") + quoted(picture));
+        if (!target.addEmoticon(copy, map.value(picture).join(QLatin1Char(' ')), GrinmarkProvider::DoNotCopy))
+            return failed(failure + QStringLiteral(": cannot add ") + quoted(picture));
+        expected.insert(copy, map.value(picture));
+    }
+    if (!saveTheme(target))
+        return failed(failure);
+
+    // what the new file gives back, not what was put in, is what users will see
+    Grinmark fresh;
+    const QHash<QString, QStringList> converted = fresh.theme(name).emoticonsMap();
+    s_libraryMessages.clear();
+    if (converted != expected) {
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            if (converted.value(it.key()) != it.value()) {
+                return failed(failure + QStringLiteral(": ") + parser.value(format) + QStringLiteral(" does not keep the texts ")
+                              + quoted(it.value().join(QStringLiteral("\", \""))) + QStringLiteral(" of ")
+                              + quoted(QFileInfo(it.key()).fileName()));
+            }
+        }
+        return failed(failure);
+    }
     return Success;
 }
 
@@ -657,6 +776,7 @@ static const Command s_commands[] = {
     {"new", "Create an empty theme", runNew},
     {"add", "Add an emoticon to a theme", runAdd},
     {"remove", "Remove an emoticon from a theme", runRemove},
+    {"convert", "Copy a theme into another format", runConvert},
     {"install", "Install themes from zip or tar archives", runInstall},
     {"check", "Check a theme for faults", runCheck},
 };

@@ -58,10 +58,17 @@ private Q_SLOTS:
     void checkPellow();
     void failedSaveKeepsTheTheme();
     void settingsThatCannotBeStored();
+    void convert_data();
+    void convert();
+    void convertMergesSubdirectories();
+    void convertKeepsAllOrNothing();
 
 private:
     Run run(const QStringList &args, const QByteArray &input = QByteArray());
     QByteArray snapshot() const;
+    // show's lines with each picture's path cut to its file name
+    QStringList shown(const QString &theme);
+    static QStringList installedFormats();
     QString userThemes() const { return m_home.filePath(QStringLiteral("data/emoticons")); }
     void makeTheme(const QString &name, int emoticons);
     QTemporaryDir m_home;
@@ -189,7 +196,7 @@ void tst_GrinmarkCli::parse()
 void tst_GrinmarkCli::help_data()
 {
     QTest::addColumn<QString>("command");
-    for (const char *command : {"parse", "list", "show", "current", "use", "mode", "new", "add", "remove", "install", "check"})
+    for (const char *command : {"parse", "list", "show", "current", "use", "mode", "new", "add", "remove", "install", "check", "convert"})
         QTest::newRow(command) << QString::fromLatin1(command);
 }
 
@@ -241,15 +248,32 @@ void tst_GrinmarkCli::listAndShow()
     QVERIFY(lines.contains(s_pellow + QStringLiteral("heart.png\t<3 (L) (l)")));
 }
 
+QStringList tst_GrinmarkCli::installedFormats()
+{
+    QStringList formats;
+    for (const VxPluginMetaData &plugin : VxPluginLoader::findPlugins(QStringLiteral("zorvel/emoticonsthemes")))
+        formats << plugin.rawData().value(QStringLiteral("X-ORMEL-EmoticonsFileName")).toString();
+    formats.sort();
+    return formats;
+}
+
+QStringList tst_GrinmarkCli::shown(const QString &theme)
+{
+    const Run result = run({QStringLiteral("show"), theme});
+    if (result.exitCode != 0)
+        return {QStringLiteral("show failed: ") + result.err};
+    QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.replaceInStrings(QRegularExpression(QStringLiteral("^[^\t]*/")), QString());
+    return lines;
+}
+
 void tst_GrinmarkCli::roundTrip_data()
 {
     QTest::addColumn<QString>("format");
-    const QVector<VxPluginMetaData> plugins = VxPluginLoader::findPlugins(QStringLiteral("zorvel/emoticonsthemes"));
-    for (const VxPluginMetaData &plugin : plugins) {
-        const QString format = plugin.rawData().value(QStringLiteral("X-ORMEL-EmoticonsFileName")).toString();
+    const QStringList formats = installedFormats();
+    for (const QString &format : formats)
         QTest::newRow(qPrintable(format)) << format;
-    }
-    QVERIFY(plugins.size() >= 1);
+    QVERIFY(formats.size() >= 3);
 }
 
 void tst_GrinmarkCli::roundTrip()
@@ -359,6 +383,25 @@ void tst_GrinmarkCli::failures_data()
                                         << QStringLiteral("is not in the theme's directory .*; add it with --copy$");
     QTest::newRow("add over a picture") << QStringList{QStringLiteral("add"), QStringLiteral("Mine"), QStringLiteral("PICTURE_P0"), QStringLiteral(":x"), QStringLiteral("--copy")}
                                         << 1 << QStringLiteral("has a picture named \"p0.png\" already");
+    QTest::newRow("convert too little") << QStringList{QStringLiteral("convert"), QStringLiteral("Mine")} << 2
+                                        << QStringLiteral("wants a theme and a new name");
+    QTest::newRow("convert without format") << QStringList{QStringLiteral("convert"), QStringLiteral("Mine"), QStringLiteral("X")} << 2
+                                            << QStringLiteral("wants --format, one of: .*emoticons.xml.*icondef.xml");
+    QTest::newRow("convert to unknown format") << QStringList{QStringLiteral("convert"), QStringLiteral("Mine"), QStringLiteral("X"),
+                                                              QStringLiteral("--format"), QStringLiteral("x.fmt")}
+                                               << 1 << QStringLiteral("no provider for the format \"x.fmt\" is installed; installed: .*Emoticons.plist");
+    QTest::newRow("convert unknown theme") << QStringList{QStringLiteral("convert"), QStringLiteral("Nope"), QStringLiteral("X"),
+                                                          QStringLiteral("--format"), QStringLiteral("icondef.xml")}
+                                           << 1 << QStringLiteral("^grinmark: no theme named \"Nope\"$");
+    QTest::newRow("convert over a theme") << QStringList{QStringLiteral("convert"), QStringLiteral("Pellow"), QStringLiteral("Mine"),
+                                                         QStringLiteral("--format"), QStringLiteral("icondef.xml")}
+                                          << 1 << QStringLiteral("^grinmark: the theme \"Mine\" exists already$");
+    QTest::newRow("convert over a system theme") << QStringList{QStringLiteral("convert"), QStringLiteral("Mine"), QStringLiteral("Pellow"),
+                                                                QStringLiteral("--format"), QStringLiteral("emoticons.xml")}
+                                                 << 1 << QStringLiteral("^grinmark: the theme \"Pellow\" exists already$");
+    QTest::newRow("convert to a path") << QStringList{QStringLiteral("convert"), QStringLiteral("Mine"), QStringLiteral("../x"),
+                                                      QStringLiteral("--format"), QStringLiteral("icondef.xml")}
+                                       << 1 << QStringLiteral("could not create the theme \"../x\": Refusing the theme name");
     QTest::newRow("remove unknown text") << QStringList{QStringLiteral("remove"), QStringLiteral("Mine"), QStringLiteral(":nope")} << 1
                                          << QStringLiteral("the theme \"Mine\" has no emoticon \":nope\"");
     QTest::newRow("install nothing") << QStringList{QStringLiteral("install")} << 2 << QStringLiteral("wants at least one archive");
@@ -531,6 +574,84 @@ void tst_GrinmarkCli::settingsThatCannotBeStored()
         QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
     }
     QCOMPARE(snapshot(), before);
+}
+
+void tst_GrinmarkCli::convert_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    const QStringList formats = installedFormats();
+    for (const QString &first : formats) {
+        for (const QString &second : formats)
+            QTest::newRow(qPrintable(first + QStringLiteral(" then ") + second)) << first << second;
+    }
+}
+
+void tst_GrinmarkCli::convert()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const QStringList pellow = shown(QStringLiteral("Pellow"));
+    QVERIFY(pellow.size() >= 40);
+
+    Run result = run({QStringLiteral("convert"), QStringLiteral("Pellow"), QStringLiteral("Once"), QStringLiteral("--format"), first});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(QFile::exists(userThemes() + QStringLiteral("/Once/") + first));
+    QCOMPARE(shown(QStringLiteral("Once")), pellow);
+    // every picture is the theme's own copy
+    QVERIFY(run({QStringLiteral("show"), QStringLiteral("Once")}).out.startsWith(userThemes() + QStringLiteral("/Once/")));
+
+    result = run({QStringLiteral("convert"), QStringLiteral("Once"), QStringLiteral("Twice"), QStringLiteral("--format"), second});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(shown(QStringLiteral("Twice")), pellow);
+    QCOMPARE(QDir(userThemes() + QStringLiteral("/Twice")).entryList(QDir::Files).size(), pellow.size() + 1);
+}
+
+void tst_GrinmarkCli::convertMergesSubdirectories()
+{
+    const QString dir = userThemes() + QStringLiteral("/Sub");
+    for (const QString &picture : {QStringLiteral("faces/a.png"), QStringLiteral("hands/a.png"), QStringLiteral("a-2.png")}) {
+        QDir().mkpath(QFileInfo(dir + QLatin1Char('/') + picture).absolutePath());
+        QVERIFY(QImage(4, 4, QImage::Format_ARGB32).save(dir + QLatin1Char('/') + picture));
+    }
+    QFile file(dir + QStringLiteral("/emoticons.xml"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<messaging-emoticon-map><emoticon file=\"faces/a.png\"><string>:f</string><string>(f)</string></emoticon>"
+               "<emoticon file=\"hands/a.png\"><string>:h</string></emoticon>"
+               "<emoticon file=\"a-2.png\"><string>:2</string></emoticon></messaging-emoticon-map>");
+    file.close();
+
+    const Run result = run({QStringLiteral("convert"), QStringLiteral("Sub"), QStringLiteral("Flat"), QStringLiteral("--format"),
+                            QStringLiteral("icondef.xml")});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(shown(QStringLiteral("Flat")), QStringList({QStringLiteral("a-2.png\t:2"), QStringLiteral("a-3.png\t:h"),
+                                                         QStringLiteral("a.png\t:f (f)")}));
+}
+
+void tst_GrinmarkCli::convertKeepsAllOrNothing()
+{
+    // the writers trim each text, so these blanks cannot survive
+    const QString dir = userThemes() + QStringLiteral("/Blanks");
+    QDir().mkpath(dir);
+    QVERIFY(QImage(4, 4, QImage::Format_ARGB32).save(dir + QStringLiteral("/a.png")));
+    QVERIFY(QImage(4, 4, QImage::Format_ARGB32).save(dir + QStringLiteral("/b.png")));
+    QFile file(dir + QStringLiteral("/emoticons.xml"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<messaging-emoticon-map><emoticon file=\"a.png\"><string>:a</string></emoticon>"
+               "<emoticon file=\"b.png\"><string> :b </string></emoticon></messaging-emoticon-map>");
+    file.close();
+
+    const QByteArray before = snapshot();
+    for (const QString &format : installedFormats()) {
+        const Run result = run({QStringLiteral("convert"), QStringLiteral("Blanks"), QStringLiteral("Lost"), QStringLiteral("--format"), format});
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, QStringLiteral("grinmark: could not convert the theme \"Blanks\": ") + format
+                     + QStringLiteral(" does not keep the texts \" :b \" of \"b.png\"\n"));
+        QCOMPARE(snapshot(), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_GrinmarkCli)
