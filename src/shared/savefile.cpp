@@ -57,14 +57,22 @@ static bool refuse(QString *errorString, const QString &reason)
     return false;
 }
 
+bool isWritableThemeDirectory(const QString &dir, QString *reason)
+{
+    const QFileInfo info(dir);
+    // a link from one theme to its neighbour, as a packager may make, stays allowed
+    if (info.isSymLink()
+        && QFileInfo(info.canonicalFilePath()).absolutePath() != QFileInfo(info.absolutePath()).canonicalFilePath())
+        return refuse(reason, QStringLiteral("the theme's directory is a symbolic link that leads out of its parent"));
+    return true;
+}
+
 bool writeThemeFile(const QString &path, const QByteArray &data, QString *errorString)
 {
     const QFileInfo file(path);
-    const QFileInfo dir(file.absolutePath());
-    const QString themeDir = dir.canonicalFilePath();
-    // a link from one theme to its neighbour, as a packager may make, stays allowed
-    if (dir.isSymLink() && QFileInfo(themeDir).absolutePath() != QFileInfo(dir.absolutePath()).canonicalFilePath())
-        return refuse(errorString, QStringLiteral("the theme's directory is a symbolic link that leads out of its parent"));
+    if (!isWritableThemeDirectory(file.absolutePath(), errorString))
+        return false;
+    const QString themeDir = QFileInfo(file.absolutePath()).canonicalFilePath();
     if (file.isSymLink() && !isWithin(QFileInfo(QFileInfo(writtenFile(path)).absolutePath()).canonicalFilePath(), themeDir))
         return refuse(errorString, QStringLiteral("the file is a symbolic link that leads out of the theme's directory"));
     return writeFileAtomically(path, data, errorString);

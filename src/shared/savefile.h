@@ -18,6 +18,10 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
 // link leading out of the directory that holds it.
 bool writeThemeFile(const QString &path, const QByteArray &data, QString *errorString = nullptr);
 
+// Whether files may be written into the theme directory dir: false, telling why, for
+// a directory that is a symbolic link leading out of the directory that holds it.
+bool isWritableThemeDirectory(const QString &dir, QString *reason = nullptr);
+
 // saveTheme() returns nothing: a provider leaves the reason of a failed save in
 // this dynamic property (empty after a success), where the library reads it.
 constexpr char s_saveErrorProperty[] = "_grinmark_saveError";

@@ -104,7 +104,15 @@ void XmlThemeProvider::writeNewTheme(const QString &fileName, const QDomDocument
 
 bool XmlThemeProvider::copyIfAsked(const QString &emo, AddEmoticonOption option)
 {
-    if (option == Copy && !copyEmoticon(emo)) {
+    if (option != Copy)
+        return true;
+    // the save would be refused, and the copy left outside the theme
+    QString reason;
+    if (!GrinmarkShared::isWritableThemeDirectory(themePath(), &reason)) {
+        qCWarning(m_category) << "There was a problem copying the emoticon" << reason;
+        return false;
+    }
+    if (!copyEmoticon(emo)) {
         qCWarning(m_category) << "There was a problem copying the emoticon";
         return false;
     }

@@ -255,6 +255,14 @@ void ProviderTest::noWriteThroughALinkOut()
     } else {
         QVERIFY(provider.loadTheme(path));
         QVERIFY(provider.addEmoticon(m_home.filePath(QStringLiteral("x.png")), QStringLiteral(":x"), GrinmarkProvider::DoNotCopy));
+        if (linkedDirectory && leadsOut) {
+            // nor is a picture copied there
+            const QString picture = m_home.filePath(QStringLiteral("c.png"));
+            QVERIFY(QImage(2, 2, QImage::Format_ARGB32).save(picture));
+            QTest::ignoreMessage(QtWarningMsg, "There was a problem copying the emoticon \"the theme's directory is a "
+                                               "symbolic link that leads out of its parent\"");
+            QVERIFY(!provider.addEmoticon(picture, QStringLiteral(":c"), GrinmarkProvider::Copy));
+        }
         provider.save();
     }
 
