@@ -68,6 +68,21 @@ static void declareUtf8(QDomDocument &doc)
     declaration.setData(data);
 }
 
+// Written with indentation, a processing instruction is followed by a line break,
+// which joins the text after it: an emoticon's text would grow at every save. No
+// format reads such an instruction, so it goes. Theme files nest 64 levels at most.
+static void dropInstructionsBeforeText(QDomNode node)
+{
+    for (QDomNode child = node.firstChild(); !child.isNull();) {
+        const QDomNode next = child.nextSibling();
+        if (child.isProcessingInstruction() && next.isText())
+            node.removeChild(child);
+        else if (child.isElement())
+            dropInstructionsBeforeText(child);
+        child = next;
+    }
+}
+
 void XmlThemeProvider::saveDocument()
 {
     const QString target = themePath() + QLatin1Char('/') + fileName();
@@ -82,6 +97,7 @@ void XmlThemeProvider::saveDocument()
         return;
     }
     declareUtf8(m_themeXml);
+    dropInstructionsBeforeText(m_themeXml);
     QString error;
     if (!GrinmarkShared::writeThemeFile(target, m_themeXml.toString(4).toUtf8(), &error)) {
         qCWarning(m_category) << target << "can't open WriteOnly!" << error;

@@ -384,3 +384,22 @@ void XmlProviderTest::saveWritesUtf8()
     reloaded.save();
     QCOMPARE(readFile(path), saved);
 }
+
+void XmlProviderTest::saveKeepsMarkupInTexts()
+{
+    const QStringList texts{QStringLiteral("a<?p q?>b"), QStringLiteral("<!--c-->c"), QStringLiteral("<![CDATA[<d>]]>"),
+                            QStringLiteral("e<?p?>")};
+    const Map expected{{QStringLiteral("user:/emoticons/Markup/a.png"),
+                        {QStringLiteral("ab"), QStringLiteral("c"), QStringLiteral("<d>"), QStringLiteral("e")}}};
+    const QString path = writeTheme(QStringLiteral("Markup"), themeFile({{QStringLiteral("a.png"), texts}}), {QStringLiteral("a.png")});
+    GrinmarkTheme provider = newProvider();
+    QVERIFY(provider.loadTheme(path));
+    QCOMPARE(relativeMap(provider), expected);
+    // twice: what one save adds, the next one would add again
+    for (int i = 0; i < 2; ++i) {
+        provider.save();
+        GrinmarkTheme reloaded = newProvider();
+        QVERIFY(reloaded.loadTheme(path));
+        QCOMPARE(relativeMap(reloaded), expected);
+    }
+}

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void hostileFiles();
     void saveWritesUtf8_data();
     void saveWritesUtf8();
+    void saveKeepsMarkupInTexts();
 };
 
 #endif
