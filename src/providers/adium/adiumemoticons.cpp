@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 static const QString s_plist = QStringLiteral("plist");
 static const QString s_dict = QStringLiteral("dict");
 static const QString s_key = QStringLiteral("key");
@@ -21,14 +23,9 @@ QDomElement AdiumEmoticons::emoticonDictionary() const
     return m_themeXml.firstChildElement(s_plist).firstChildElement(s_dict).firstChildElement(s_dict);
 }
 
-bool AdiumEmoticons::loadTheme(const QString &path)
+void AdiumEmoticons::forEachEntry(const QDomElement &dictionary,
+                                  const std::function<void(const QString &, const QStringList &)> &take) const
 {
-    if (!loadDocument(path))
-        return false;
-    const QDomElement dictionary = emoticonDictionary();
-    if (dictionary.isNull())
-        return false;
-    clearEmoticonsMap();
     // a key names the picture of the entry that follows it
     QString picture;
     for (QDomElement element = dictionary.firstChildElement(); !element.isNull(); element = element.nextSiblingElement()) {
@@ -44,12 +41,25 @@ bool AdiumEmoticons::loadTheme(const QString &path)
                 texts << string.text();
             }
             if (!picture.isEmpty()) {
-                addIndexItem(picture, texts);
-                addMapItem(picture, texts);
+                take(picture, texts);
                 picture.clear();
             }
         }
     }
+}
+
+bool AdiumEmoticons::loadTheme(const QString &path)
+{
+    if (!loadDocument(path))
+        return false;
+    const QDomElement dictionary = emoticonDictionary();
+    if (dictionary.isNull())
+        return false;
+    clearEmoticonsMap();
+    forEachEntry(dictionary, [this](const QString &picture, const QStringList &texts) {
+        addIndexItem(picture, texts);
+        addMapItem(picture, texts);
+    });
     return true;
 }
 
@@ -95,18 +105,28 @@ bool AdiumEmoticons::removeEmoticon(const QString &emo)
     QDomElement dictionary = emoticonDictionary();
     if (dictionary.isNull())
         return false;
-    for (QDomElement key = dictionary.firstChildElement(); !key.isNull(); key = key.nextSiblingElement()) {
-        if (key.tagName() != s_key || key.text() != name)
-            continue;
-        const QDomElement entry = key.nextSiblingElement();
-        if (entry.tagName() == s_dict)
-            dictionary.removeChild(entry);
-        dictionary.removeChild(key);
-        removeMapItem(picture);
-        removeIndexItem(picture, parts);
-        return true;
+    // of several entries for one picture, the map holds the last one's texts
+    QDomElement key;
+    for (QDomElement element = dictionary.firstChildElement(s_key); !element.isNull(); element = element.nextSiblingElement(s_key)) {
+        if (element.text() == name)
+            key = element;
     }
-    return false;
+    if (key.isNull())
+        return false;
+    const QDomElement entry = key.nextSiblingElement();
+    if (entry.tagName() == s_dict)
+        dictionary.removeChild(entry);
+    dictionary.removeChild(key);
+    removeMapItem(picture);
+    removeIndexItem(picture, parts);
+
+    QList<QStringList> others;
+    forEachEntry(dictionary, [&](const QString &found, const QStringList &texts) {
+        if (found == picture)
+            others << texts;
+    });
+    keepOtherEntries(picture, others);
+    return true;
 }
 
 void AdiumEmoticons::saveTheme()

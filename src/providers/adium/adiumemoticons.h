@@ -5,6 +5,8 @@
 
 #include <QVariantList>
 
+#include <functional>
+
 // The Adium emoticon set: "Emoticons.plist", a property list of pictures and their texts.
 class AdiumEmoticons : public XmlThemeProvider
 {
@@ -20,6 +22,9 @@ public:
 
 private:
     QDomElement emoticonDictionary() const;
+    // Each entry with the picture that its key names, as the reader pairs them.
+    void forEachEntry(const QDomElement &dictionary,
+                      const std::function<void(const QString &picture, const QStringList &texts)> &take) const;
 };
 
 #endif

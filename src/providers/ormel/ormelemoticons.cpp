@@ -15,6 +15,23 @@ OrmelEmoticons::OrmelEmoticons(QObject *parent, const QVariantList &args)
     Q_UNUSED(args)
 }
 
+// a file may leave out the picture's suffix
+static QStringList pictureSuffixes()
+{
+    QStringList suffixes;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        suffixes << QString::fromLatin1(format);
+    return suffixes;
+}
+
+static QStringList stringsOf(const QDomElement &emoticon)
+{
+    QStringList texts;
+    for (QDomElement string = emoticon.firstChildElement(s_string); !string.isNull(); string = string.nextSiblingElement(s_string))
+        texts << string.text();
+    return texts;
+}
+
 bool OrmelEmoticons::loadTheme(const QString &path)
 {
     if (!loadDocument(path))
@@ -23,21 +40,14 @@ bool OrmelEmoticons::loadTheme(const QString &path)
     if (root.isNull())
         return false;
 
-    // a file may leave out the picture's suffix
-    QStringList suffixes;
-    for (const QByteArray &format : QImageReader::supportedImageFormats())
-        suffixes << QString::fromLatin1(format);
+    const QStringList suffixes = pictureSuffixes();
     clearEmoticonsMap();
     for (QDomElement emoticon = root.firstChildElement(s_emoticon); !emoticon.isNull();
          emoticon = emoticon.nextSiblingElement(s_emoticon)) {
-        QStringList texts;
-        for (QDomElement string = emoticon.firstChildElement(s_string); !string.isNull();
-             string = string.nextSiblingElement(s_string)) {
-            texts << string.text();
-        }
         const QString picture = findPicture(emoticon.attribute(s_file), suffixes);
         if (picture.isEmpty())
             continue;
+        const QStringList texts = stringsOf(emoticon);
         addIndexItem(picture, texts);
         addMapItem(picture, texts);
     }
@@ -78,17 +88,29 @@ bool OrmelEmoticons::removeEmoticon(const QString &emo)
     QDomElement root = m_themeXml.firstChildElement(s_root);
     if (root.isNull())
         return false;
+    // of several elements for one picture, the map holds the last one's texts
+    QDomElement found;
     for (QDomElement emoticon = root.firstChildElement(s_emoticon); !emoticon.isNull();
          emoticon = emoticon.nextSiblingElement(s_emoticon)) {
         const QString file = emoticon.attribute(s_file);
-        if (file == name || file == baseName) {
-            root.removeChild(emoticon);
-            removeMapItem(picture);
-            removeIndexItem(picture, parts);
-            return true;
-        }
+        if (file == name || file == baseName)
+            found = emoticon;
     }
-    return false;
+    if (found.isNull())
+        return false;
+    root.removeChild(found);
+    removeMapItem(picture);
+    removeIndexItem(picture, parts);
+
+    const QStringList suffixes = pictureSuffixes();
+    QList<QStringList> others;
+    for (QDomElement emoticon = root.firstChildElement(s_emoticon); !emoticon.isNull();
+         emoticon = emoticon.nextSiblingElement(s_emoticon)) {
+        if (findPicture(emoticon.attribute(s_file), suffixes) == picture)
+            others << stringsOf(emoticon);
+    }
+    keepOtherEntries(picture, others);
+    return true;
 }
 
 void OrmelEmoticons::saveTheme()

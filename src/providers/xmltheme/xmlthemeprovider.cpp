@@ -142,6 +142,17 @@ QString XmlThemeProvider::pictureWithTexts(const QStringList &texts) const
     return entry == map.cend() ? QString() : entry.key();
 }
 
+void XmlThemeProvider::keepOtherEntries(const QString &picture, const QList<QStringList> &entries)
+{
+    // the removal took every record of the picture whose text began as a removed one did
+    for (const QStringList &texts : entries)
+        removeIndexItem(picture, texts);
+    for (const QStringList &texts : entries)
+        addIndexItem(picture, texts);
+    if (!entries.isEmpty())
+        addMapItem(picture, entries.constLast());
+}
+
 QString XmlThemeProvider::findPicture(const QString &file, const QStringList &suffixes) const
 {
     return GrinmarkShared::findThemePicture(themeName(), file, suffixes);

@@ -36,6 +36,9 @@ protected:
     bool copyIfAsked(const QString &emo, AddEmoticonOption option);
     // The picture of the first map entry whose texts are exactly texts, or empty.
     QString pictureWithTexts(const QStringList &texts) const;
+    // After the removal of one of several entries for picture: makes the map and index
+    // hold what a reload would, the texts of the entries left, given in file order.
+    void keepOtherEntries(const QString &picture, const QList<QStringList> &entries);
     // The theme's picture named file (relative to its directory), or empty.
     QString findPicture(const QString &file, const QStringList &suffixes = QStringList()) const;
 

@@ -39,6 +39,19 @@ XmppEmoticons::XmppEmoticons(QObject *parent, const QVariantList &args)
     Q_UNUSED(args)
 }
 
+// The icon's texts, and the picture of its last object that is one.
+static QString readIcon(const QDomElement &icon, QStringList *texts)
+{
+    QString file;
+    for (QDomElement child = icon.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (child.tagName() == s_text)
+            *texts << child.text();
+        else if (child.tagName() == s_object && isPicture(child.attribute(s_mime)))
+            file = child.text();
+    }
+    return file;
+}
+
 bool XmppEmoticons::loadTheme(const QString &path)
 {
     if (!loadDocument(path))
@@ -49,13 +62,7 @@ bool XmppEmoticons::loadTheme(const QString &path)
     clearEmoticonsMap();
     for (QDomElement icon = root.firstChildElement(s_icon); !icon.isNull(); icon = icon.nextSiblingElement(s_icon)) {
         QStringList texts;
-        QString file;
-        for (QDomElement child = icon.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-            if (child.tagName() == s_text)
-                texts << child.text();
-            else if (child.tagName() == s_object && isPicture(child.attribute(s_mime)))
-                file = child.text();
-        }
+        const QString file = readIcon(icon, &texts);
         const QString picture = findPicture(file);
         if (picture.isEmpty()) {
             qCDebug(GRINMARK_PLUGIN_XMPP) << "Skipping an icon without a picture in the theme:" << texts << file;
@@ -105,18 +112,31 @@ bool XmppEmoticons::removeEmoticon(const QString &emo)
     QDomElement root = m_themeXml.firstChildElement(s_root);
     if (root.isNull())
         return false;
+    // of several icons for one picture, the map holds the last one's texts
+    QDomElement found;
     for (QDomElement icon = root.firstChildElement(s_icon); !icon.isNull(); icon = icon.nextSiblingElement(s_icon)) {
         for (QDomElement object = icon.firstChildElement(s_object); !object.isNull();
              object = object.nextSiblingElement(s_object)) {
             if (object.text() == name) {
-                root.removeChild(icon);
-                removeMapItem(picture);
-                removeIndexItem(picture, parts);
-                return true;
+                found = icon;
+                break;
             }
         }
     }
-    return false;
+    if (found.isNull())
+        return false;
+    root.removeChild(found);
+    removeMapItem(picture);
+    removeIndexItem(picture, parts);
+
+    QList<QStringList> others;
+    for (QDomElement icon = root.firstChildElement(s_icon); !icon.isNull(); icon = icon.nextSiblingElement(s_icon)) {
+        QStringList texts;
+        if (findPicture(readIcon(icon, &texts)) == picture)
+            others << texts;
+    }
+    keepOtherEntries(picture, others);
+    return true;
 }
 
 void XmppEmoticons::saveTheme()

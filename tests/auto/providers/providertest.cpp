@@ -403,3 +403,33 @@ void XmlProviderTest::saveKeepsMarkupInTexts()
         QCOMPARE(relativeMap(reloaded), expected);
     }
 }
+
+void XmlProviderTest::removePictureListedTwice()
+{
+    const QString path = writeTheme(QStringLiteral("Twice"),
+                                    themeFile({{QStringLiteral("a.png"), {QStringLiteral(":1")}},
+                                               {QStringLiteral("a.png"), {QStringLiteral(":2")}},
+                                               {QStringLiteral("b.png"), {QStringLiteral(":b")}}}),
+                                    {QStringLiteral("a.png"), QStringLiteral("b.png")});
+    const QString a = m_data + QStringLiteral("/emoticons/Twice/a.png");
+    GrinmarkTheme provider = newProvider();
+    QVERIFY(provider.loadTheme(path));
+    QCOMPARE(provider.emoticonsMap().value(a), QStringList{QStringLiteral(":2")});
+
+    // the emoticon that the map shows goes, and the map then shows what a reload does
+    QVERIFY(provider.removeEmoticon(QStringLiteral(":2")));
+    QCOMPARE(provider.emoticonsMap().value(a), QStringList{QStringLiteral(":1")});
+    QCOMPARE(provider.tokenize(QStringLiteral(":2"), GrinmarkTheme::RelaxedParse).value(0).type, GrinmarkTheme::Text);
+    QCOMPARE(provider.tokenize(QStringLiteral(":1"), GrinmarkTheme::RelaxedParse).value(0).picPath, a);
+    provider.save();
+    GrinmarkTheme reloaded = newProvider();
+    QVERIFY(reloaded.loadTheme(path));
+    QCOMPARE(relativeMap(reloaded), relativeMap(provider));
+
+    QVERIFY(provider.removeEmoticon(QStringLiteral(":1")));
+    QVERIFY(!provider.emoticonsMap().contains(a));
+    provider.save();
+    GrinmarkTheme again = newProvider();
+    QVERIFY(again.loadTheme(path));
+    QCOMPARE(relativeMap(again), Map({{QStringLiteral("user:/emoticons/Twice/b.png"), {QStringLiteral(":b")}}}));
+}

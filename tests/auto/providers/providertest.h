@@ -86,6 +86,7 @@ private Q_SLOTS:
     void saveWritesUtf8_data();
     void saveWritesUtf8();
     void saveKeepsMarkupInTexts();
+    void removePictureListedTwice();
 };
 
 #endif
