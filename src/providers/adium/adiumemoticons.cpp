@@ -5,11 +5,11 @@
 
 #include <functional>
 
-static const QString s_plist = QStringLiteral("plist");
-static const QString s_dict = QStringLiteral("dict");
-static const QString s_key = QStringLiteral("key");
-static const QString s_array = QStringLiteral("array");
-static const QString s_string = QStringLiteral("string");
+static constexpr QLatin1String s_plist("plist");
+static constexpr QLatin1String s_dict("dict");
+static constexpr QLatin1String s_key("key");
+static constexpr QLatin1String s_array("array");
+static constexpr QLatin1String s_string("string");
 
 AdiumEmoticons::AdiumEmoticons(QObject *parent, const QVariantList &args)
     : XmlThemeProvider(parent, GRINMARK_PLUGIN_ADIUM)

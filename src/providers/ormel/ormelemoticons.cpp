@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-static const QString s_root = QStringLiteral("messaging-emoticon-map");
-static const QString s_emoticon = QStringLiteral("emoticon");
-static const QString s_string = QStringLiteral("string");
-static const QString s_file = QStringLiteral("file");
+static constexpr QLatin1String s_root("messaging-emoticon-map");
+static constexpr QLatin1String s_emoticon("emoticon");
+static constexpr QLatin1String s_string("string");
+static constexpr QLatin1String s_file("file");
 
 OrmelEmoticons::OrmelEmoticons(QObject *parent, const QVariantList &args)
     : XmlThemeProvider(parent, GRINMARK_PLUGIN_ORMEL)

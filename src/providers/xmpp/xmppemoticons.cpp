@@ -4,11 +4,11 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
-static const QString s_root = QStringLiteral("icondef");
-static const QString s_icon = QStringLiteral("icon");
-static const QString s_text = QStringLiteral("text");
-static const QString s_object = QStringLiteral("object");
-static const QString s_mime = QStringLiteral("mime");
+static constexpr QLatin1String s_root("icondef");
+static constexpr QLatin1String s_icon("icon");
+static constexpr QLatin1String s_text("text");
+static constexpr QLatin1String s_object("object");
+static constexpr QLatin1String s_mime("mime");
 
 // An icon's other objects (animations, vector pictures, sounds) are not for an <img>.
 static bool isPicture(const QString &mime)
