@@ -187,6 +187,9 @@ void GrinmarkProvider::setThemePath(const QString &path)
 
 bool GrinmarkProvider::copyEmoticon(const QString &emo)
 {
+    // a provider that has no theme yet has no directory: the copy would land below "/"
+    if (d->m_themePath.isEmpty())
+        return false;
     const QString target = d->m_themePath + QLatin1Char('/') + QFileInfo(emo).fileName();
     return QFile::copy(emo, target);
 }

@@ -35,6 +35,8 @@ private Q_SLOTS:
     void preferredSize();
     void pluginOrder();
     void invalidFactory();
+    void wrongTypeDeleted();
+    void unparsableThemeServedAndCached();
     void refusedNames_data();
     void refusedNames();
     void newTheme();
@@ -273,6 +275,37 @@ void tst_Grinmark::invalidFactory()
     QCOMPARE(invalid.size(), 2);
     QVERIFY2(invalid.at(0).endsWith(QLatin1String("facetpack_testnotafactory.so\"")), qPrintable(invalid.at(0)));
     QCOMPARE(invalid.at(1), QStringLiteral("Invalid plugin factory for \"facetpack_gone\""));
+}
+
+void tst_Grinmark::wrongTypeDeleted()
+{
+    writeFile(userDir(QStringLiteral("Wrong")) + QStringLiteral("/wrongtype.def"), ":) a.png\n");
+    Grinmark manager;
+    QVERIFY(manager.theme(QStringLiteral("Wrong")).isNull());
+    const QStringList refused = s_warnings.filter(QStringLiteral("made no GrinmarkProvider"));
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(refused.at(0).contains(QLatin1String("facetpack_testwrongtype")), qPrintable(refused.at(0)));
+    // made, then deleted rather than handed out as a provider
+    QCOMPARE(QCoreApplication::instance()->property("wrong type alive").toInt(), 0);
+}
+
+void tst_Grinmark::unparsableThemeServedAndCached()
+{
+    writeFile(userDir(QStringLiteral("Torn")) + QStringLiteral("/emoticons.xml"),
+              "<messaging-emoticon-map><emoticon file=\"a.png\"><string>:)</string>");
+    Grinmark manager;
+    const GrinmarkTheme torn = manager.theme(QStringLiteral("Torn"));
+    // served, with nothing in it, and not read again at the next request
+    QVERIFY(!torn.isNull());
+    QCOMPARE(torn.fileName(), QStringLiteral("emoticons.xml"));
+    QVERIFY(torn.emoticonsMap().isEmpty());
+    QCOMPARE(torn.parseEmoticons(QStringLiteral("a :) b")), QStringLiteral("a :) b"));
+    const int warnings = s_warnings.size();
+    QVERIFY(warnings > 0);
+    GrinmarkTheme again = manager.theme(QStringLiteral("Torn"));
+    QCOMPARE(s_warnings.size(), warnings);
+    again.setThemeName(QStringLiteral("Same provider"));
+    QCOMPARE(torn.themeName(), QStringLiteral("Same provider"));
 }
 
 void tst_Grinmark::refusedNames_data()

@@ -270,6 +270,13 @@ void tst_GrinmarkProvider::copyEmoticonNeverOverwrites()
     QVERIFY(!provider.copyEmoticon(m_home.filePath(QStringLiteral("missing.png"))));
     QVERIFY(provider.emoticonsIndex().isEmpty());
     QVERIFY(provider.emoticonsMap().isEmpty());
+
+    // a provider with no theme path has nowhere to copy to: not below "/"
+    TestProvider unloaded;
+    const QString name = QStringLiteral("grinmark-copy-%1.png").arg(QCoreApplication::applicationPid());
+    const QString stray = picture(name, 2, 2);
+    QVERIFY(!unloaded.copyEmoticon(stray));
+    QVERIFY(!QFile::exists(QLatin1Char('/') + name));
 }
 
 QTEST_GUILESS_MAIN(tst_GrinmarkProvider)
