@@ -45,8 +45,11 @@ bool OrmelEmoticons::loadTheme(const QString &path)
     for (QDomElement emoticon = root.firstChildElement(s_emoticon); !emoticon.isNull();
          emoticon = emoticon.nextSiblingElement(s_emoticon)) {
         const QString picture = findPicture(emoticon.attribute(s_file), suffixes);
-        if (picture.isEmpty())
+        if (picture.isEmpty()) {
+            qCDebug(GRINMARK_PLUGIN_ORMEL) << "Skipping an emoticon without a picture in the theme:"
+                                           << emoticon.attribute(s_file);
             continue;
+        }
         const QStringList texts = stringsOf(emoticon);
         addIndexItem(picture, texts);
         addMapItem(picture, texts);
