@@ -2,6 +2,8 @@
 
 #include <grinmarkprovider.h>
 
+#include "savefile.h"
+
 #include <vxpluginfactory.h>
 #include <vxpluginloader.h>
 
@@ -71,14 +73,24 @@ QString ProviderTest::writeTheme(const QString &name, const QByteArray &content,
 {
     const QString dir = (root.isEmpty() ? m_data : root) + QStringLiteral("/emoticons/") + name;
     QDir().mkpath(dir);
-    for (const QString &picture : pictures) {
-        QImage image(8, 8, QImage::Format_ARGB32);
-        image.fill(Qt::green);
-        QDir().mkpath(QFileInfo(dir + QLatin1Char('/') + picture).absolutePath());
-        image.save(dir + QLatin1Char('/') + picture, "PNG");
-    }
+    for (const QString &picture : pictures)
+        writePicture(dir + QLatin1Char('/') + picture);
     writeFile(dir + QLatin1Char('/') + m_fileName, content);
     return dir + QLatin1Char('/') + m_fileName;
+}
+
+QString ProviderTest::writePicture(const QString &path)
+{
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    image.save(path, "PNG");
+    return path;
+}
+
+QString ProviderTest::saveError() const
+{
+    return m_providers.isEmpty() ? QString() : m_providers.last()->property(GrinmarkShared::s_saveErrorProperty).toString();
 }
 
 Map ProviderTest::relativeMap(const GrinmarkTheme &theme) const
@@ -171,10 +183,14 @@ void ProviderTest::newTheme()
 
 void ProviderTest::failedWriteKeepsTheOldFile()
 {
+    // twice the file size limit below, however briefly the format writes an emoticon
     QList<ThemeEmoticon> emoticons;
-    for (int i = 0; i < 200; ++i)
-        emoticons.append({QStringLiteral("p%1.png").arg(i), {QStringLiteral(":%1").arg(i)}});
-    const QByteArray content = themeFile(emoticons);
+    QByteArray content;
+    while (content.size() <= 2 * 4096) {
+        for (int i = emoticons.size(), end = i + 100; i < end; ++i)
+            emoticons.append({QStringLiteral("p%1.png").arg(i), {QStringLiteral(":%1").arg(i)}});
+        content = themeFile(emoticons);
+    }
     const QString path = writeTheme(QStringLiteral("Full"), content);
     GrinmarkTheme provider = newProvider();
     QVERIFY(provider.loadTheme(path));

@@ -43,6 +43,10 @@ protected:
     // Returns the file's path.
     QString writeTheme(const QString &name, const QByteArray &content, const QStringList &pictures = QStringList(),
                        const QString &root = QString());
+    // Writes an 8x8 picture at path, which it returns.
+    static QString writePicture(const QString &path);
+    // What the provider made last says of its last save: empty after a success.
+    QString saveError() const;
     // The provider's map, with "user:" and "system:" for the two data directories.
     Map relativeMap(const GrinmarkTheme &theme) const;
     static QByteArray readFile(const QString &path);
