@@ -2,56 +2,18 @@
 #include "pidgin_debug.h"
 
 #include "savefile.h"
+#include "themepicture.h"
 #include "xmlcheck.h"
-
-#include <grinmarkpaths_p.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextCodec>
 
 #include <algorithm>
 
 static const QString s_defaultHeader = QStringLiteral("[default]");
-
-// A picture named by a theme file stays inside the theme's directory.
-static bool staysInTheme(const QString &file)
-{
-    if (file.isEmpty() || QDir::isAbsolutePath(file) || file.startsWith(QLatin1Char('\\')))
-        return false;
-    const QStringList parts = file.split(QRegularExpression(QStringLiteral("[/\\\\]")));
-    return !parts.contains(QStringLiteral(".."));
-}
-
-// Looks the picture up by the theme's name in the data directories, the user's first;
-// empty when there is none.
-static QString findPicture(const QString &themeName, const QString &file)
-{
-    if (!staysInTheme(file))
-        return QString();
-    return GrinmarkPaths::locate(QLatin1String("emoticons/") + themeName + QLatin1Char('/') + file);
-}
-
-static bool isInside(const QString &path, const QString &dir)
-{
-    return !path.isEmpty() && !dir.isEmpty() && path.startsWith(dir + QLatin1Char('/'));
-}
-
-// QSaveFile writes to whatever a link at the target leads to, so a theme from an
-// archive could plant "theme -> ~/.bashrc". Empty when target may be written.
-static QString linkRefusal(const QString &target)
-{
-    const QFileInfo file(target);
-    const QFileInfo dir(file.absolutePath());
-    if (dir.isSymLink() && !isInside(dir.canonicalFilePath(), QFileInfo(dir.absolutePath()).canonicalFilePath()))
-        return QStringLiteral("the theme directory is a link that leads out of its parent");
-    if (file.isSymLink() && !isInside(file.canonicalFilePath(), dir.canonicalFilePath()))
-        return QStringLiteral("the theme file is a link that leads out of the theme directory");
-    return QString();
-}
 
 static bool isComment(const QString &line)
 {
@@ -211,7 +173,7 @@ bool PidginEmoticons::loadTheme(const QString &path)
         }
         // A picture that is not there still lists its texts, under the empty path.
         // Indexed, they would become empty <img> elements that hide the text.
-        const QString found = findPicture(themeName(), picture);
+        const QString found = GrinmarkShared::findThemePicture(themeName(), picture);
         if (!found.isEmpty())
             addIndexItem(found, texts);
         addMapItem(found, texts);
@@ -230,9 +192,17 @@ bool PidginEmoticons::addEmoticon(const QString &emo, const QString &text, AddEm
         qCWarning(GRINMARK_PLUGIN_PIDGIN) << "A theme file can't hold the picture" << name << "with the text" << text;
         return false;
     }
-    if (option == Copy && !copyEmoticon(emo)) {
-        qCWarning(GRINMARK_PLUGIN_PIDGIN) << "There was a problem copying the emoticon";
-        return false;
+    if (option == Copy) {
+        // the save would be refused, and the copy left outside the theme
+        QString reason;
+        if (!GrinmarkShared::isWritableThemeDirectory(themePath(), &reason)) {
+            qCWarning(GRINMARK_PLUGIN_PIDGIN) << "There was a problem copying the emoticon" << reason;
+            return false;
+        }
+        if (!copyEmoticon(emo)) {
+            qCWarning(GRINMARK_PLUGIN_PIDGIN) << "There was a problem copying the emoticon";
+            return false;
+        }
     }
     const QStringList parts = text.split(QLatin1Char(' '));
     const auto header = std::find_if(m_text.begin(), m_text.end(), [](const QString &l) {
@@ -321,12 +291,10 @@ QString PidginEmoticons::writeTheme(const QString &target)
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     const QByteArray data = codec->fromUnicode(content.constData(), content.size(), &state);
     QString error;
-    if (state.invalidChars > 0)
+    if (state.invalidChars > 0) {
         error = QLatin1String("the encoding ") + QString::fromLatin1(codec->name())
             + QLatin1String(" can't hold every character");
-    else
-        error = linkRefusal(target);
-    if (error.isEmpty() && GrinmarkShared::writeFileAtomically(target, data, &error)) {
+    } else if (GrinmarkShared::writeThemeFile(target, data, &error)) {
         // the icon line is kept, so later saves do not add another
         m_text = lines;
         return QString();
@@ -345,8 +313,7 @@ void PidginEmoticons::newTheme()
     const QString path = dir + QLatin1String("/theme");
     const QString content = QLatin1String("Name=") + themeName() + QLatin1String("\nDescription=") + themeName()
         + QLatin1String("\nAuthor=\n\n") + s_defaultHeader + QLatin1Char('\n');
-    QString error = linkRefusal(path);
-    if (error.isEmpty() && GrinmarkShared::writeFileAtomically(path, content.toUtf8(), &error))
-        return;
-    qCWarning(GRINMARK_PLUGIN_PIDGIN) << path << "can't open WriteOnly!" << error;
+    QString error;
+    if (!GrinmarkShared::writeThemeFile(path, content.toUtf8(), &error))
+        qCWarning(GRINMARK_PLUGIN_PIDGIN) << path << "can't open WriteOnly!" << error;
 }

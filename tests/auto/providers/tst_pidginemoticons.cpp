@@ -1,176 +1,57 @@
+#include "providertest.h"
+
 #include <grinmark.h>
 #include <grinmarkprovider.h>
-#include <grinmarktheme.h>
 
-#include "savefile.h"
-
-#include <vxpluginfactory.h>
 #include <vxpluginloader.h>
 #include <vxpluginmetadata.h>
 #include <vxservice.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QImage>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
-using Map = QMap<QString, QStringList>;
-using Snapshot = QMap<QString, QByteArray>;
-Q_DECLARE_METATYPE(Map)
-
-static const QString s_plugin = QStringLiteral("zorvel/emoticonsthemes/facetpack_pidgin");
-
-class tst_PidginEmoticons : public QObject
+class tst_PidginEmoticons : public ProviderTest
 {
     Q_OBJECT
+public:
+    tst_PidginEmoticons()
+        : ProviderTest(QStringLiteral("facetpack_pidgin"), QStringLiteral("theme"))
+    {
+    }
+
+protected:
+    QByteArray themeFile(const QList<ThemeEmoticon> &emoticons) const override;
+    QByteArray newThemeFile() const override
+    {
+        return "Name=Brand New\nDescription=Brand New\nAuthor=\n\n[default]\n";
+    }
+
 private Q_SLOTS:
-    void initTestCase();
-    void init();
-    void cleanupTestCase();
     void load_data();
     void load();
     void picturesFollowTheThemeName();
     void edit();
     void iconLine_data();
     void iconLine();
-    void newTheme();
-    void editsNeedALoadedTheme();
+    void newThemeSavedAgain();
+    void defaultHeaderForAdding_data();
+    void defaultHeaderForAdding();
     void addRefusesLinesThatDoNotReadBack_data();
     void addRefusesLinesThatDoNotReadBack();
-    void failedSaveLeavesEveryFile_data();
-    void failedSaveLeavesEveryFile();
-    void saveFollowsALinkInsideTheTheme();
+    void noSaveOverAFileNotReadWhole_data();
+    void noSaveOverAFileNotReadWhole();
     void servedByTheManager_data();
     void servedByTheManager();
     void createdThroughTheManager();
-
-private:
-    GrinmarkTheme newProvider();
-    // what the last provider made says of its last save; empty after a success
-    QString saveError() const;
-    QString theme(const QString &name, const QByteArray &content, const QStringList &pictures = {},
-                  const QString &root = QString());
-    QString picture(const QString &path);
-    Map relativeMap(const GrinmarkTheme &theme) const;
-    Snapshot snapshot() const;
-    static QByteArray readFile(const QString &path);
-    static void writeFile(const QString &path, const QByteArray &content);
-    QTemporaryDir m_home;
-    QString m_data;
-    QList<GrinmarkProvider *> m_providers;
 };
 
-void tst_PidginEmoticons::initTestCase()
+QByteArray tst_PidginEmoticons::themeFile(const QList<ThemeEmoticon> &emoticons) const
 {
-    QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
-    m_data = m_home.filePath(QStringLiteral("data"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("system"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("configdirs"))));
-    QVERIFY(VxPluginLoader(s_plugin).factory());
-}
-
-void tst_PidginEmoticons::init()
-{
-    qDeleteAll(m_providers);
-    m_providers.clear();
-    const QStringList entries = QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                              | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        const QString path = m_home.filePath(entry);
-        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
-            QDir(path).removeRecursively();
-        else
-            QFile::remove(path);
-    }
-}
-
-void tst_PidginEmoticons::cleanupTestCase()
-{
-    qDeleteAll(m_providers);
-    m_providers.clear();
-}
-
-GrinmarkTheme tst_PidginEmoticons::newProvider()
-{
-    VxPluginFactory *factory = VxPluginLoader(s_plugin).factory();
-    GrinmarkProvider *provider = factory ? factory->create<GrinmarkProvider>() : nullptr;
-    if (provider)
-        m_providers << provider;
-    return GrinmarkTheme(provider);
-}
-
-QString tst_PidginEmoticons::saveError() const
-{
-    return m_providers.last()->property(GrinmarkShared::s_saveErrorProperty).toString();
-}
-
-// Writes a theme directory with its pictures; returns the path of its "theme" file.
-QString tst_PidginEmoticons::theme(const QString &name, const QByteArray &content, const QStringList &pictures,
-                                   const QString &root)
-{
-    const QString dir = (root.isEmpty() ? m_data : root) + QStringLiteral("/emoticons/") + name;
-    QDir().mkpath(dir);
-    for (const QString &p : pictures)
-        picture(dir + QLatin1Char('/') + p);
-    writeFile(dir + QStringLiteral("/theme"), content);
-    return dir + QStringLiteral("/theme");
-}
-
-QString tst_PidginEmoticons::picture(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(Qt::yellow);
-    image.save(path, "PNG");
-    return path;
-}
-
-Map tst_PidginEmoticons::relativeMap(const GrinmarkTheme &theme) const
-{
-    Map map;
-    const auto emoticons = theme.emoticonsMap();
-    for (auto it = emoticons.cbegin(); it != emoticons.cend(); ++it) {
-        QString key = it.key();
-        key.replace(m_data, QStringLiteral("user:"));
-        map.insert(key, it.value());
-    }
-    return map;
-}
-
-// Every file below the home, links recorded as their targets and not followed.
-Snapshot tst_PidginEmoticons::snapshot() const
-{
-    Snapshot files;
-    QDirIterator it(m_home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        if (info.isSymLink())
-            files.insert(info.filePath(), "-> " + QFile::encodeName(info.symLinkTarget()));
-        else if (info.isFile())
-            files.insert(info.filePath(), readFile(info.filePath()));
-    }
-    return files;
-}
-
-QByteArray tst_PidginEmoticons::readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void tst_PidginEmoticons::writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(content);
+    QByteArray content = "[default]\n";
+    for (const ThemeEmoticon &emoticon : emoticons)
+        content += emoticon.picture.toUtf8() + ' ' + emoticon.texts.join(QLatin1Char(' ')).toUtf8() + '\n';
+    return content;
 }
 
 void tst_PidginEmoticons::load_data()
@@ -242,7 +123,7 @@ void tst_PidginEmoticons::load()
     QFETCH(bool, loaded);
     QFETCH(Map, map);
 
-    const QString path = theme(QStringLiteral("T"), content, pictures);
+    const QString path = writeTheme(QStringLiteral("T"), content, pictures);
     GrinmarkTheme provider = newProvider();
     if (!loaded)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("T/theme\" refused: \"the file is larger than 8 MiB\"$")));
@@ -259,25 +140,24 @@ void tst_PidginEmoticons::load()
 void tst_PidginEmoticons::picturesFollowTheThemeName()
 {
     const QByteArray content = "[default]\nu.png :u\ns.png :s\n";
-    const QString system = m_home.filePath(QStringLiteral("system"));
-    theme(QStringLiteral("Both"), content, {QStringLiteral("u.png"), QStringLiteral("s.png")}, system);
-    theme(QStringLiteral("Both"), content, {QStringLiteral("u.png")});
+    writeTheme(QStringLiteral("Both"), content, {QStringLiteral("u.png"), QStringLiteral("s.png")}, m_system);
+    writeTheme(QStringLiteral("Both"), content, {QStringLiteral("u.png")});
     // a copy of the file outside the data directories still finds its pictures by the theme's name
-    const QString elsewhere = theme(QStringLiteral("Both"), content, {}, m_home.filePath(QStringLiteral("elsewhere")));
+    const QString elsewhere = writeTheme(QStringLiteral("Both"), content, {}, m_home.filePath(QStringLiteral("elsewhere")));
     GrinmarkTheme provider = newProvider();
     QVERIFY(provider.loadTheme(elsewhere));
     QCOMPARE(relativeMap(provider), Map({{QStringLiteral("user:/emoticons/Both/u.png"), {QStringLiteral(":u")}},
-                                         {system + QStringLiteral("/emoticons/Both/s.png"), {QStringLiteral(":s")}}}));
+                                         {QStringLiteral("system:/emoticons/Both/s.png"), {QStringLiteral(":s")}}}));
 }
 
 void tst_PidginEmoticons::edit()
 {
-    const QString path = theme(QStringLiteral("Edit"),
+    const QString path = writeTheme(QStringLiteral("Edit"),
                                "Name=Edit\nDescription=d\nAuthor=\n# keep me\n\n[default]\na.png :a\nb.png\t:b\n[XMPP]\na.png :x\n",
                                {QStringLiteral("a.png"), QStringLiteral("b.png")});
     const QByteArray before = readFile(path);
-    const QString c = picture(m_home.filePath(QStringLiteral("sources/c.png")));
-    const QString d = picture(m_home.filePath(QStringLiteral("sources/d.png")));
+    const QString c = writePicture(m_home.filePath(QStringLiteral("sources/c.png")));
+    const QString d = writePicture(m_home.filePath(QStringLiteral("sources/d.png")));
     GrinmarkTheme provider = newProvider();
     QVERIFY(provider.loadTheme(path));
     const QString a = m_data + QStringLiteral("/emoticons/Edit/a.png");
@@ -336,7 +216,7 @@ void tst_PidginEmoticons::iconLine()
 {
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, saved);
-    const QString path = theme(QStringLiteral("Icon"), content, {QStringLiteral("a.png")});
+    const QString path = writeTheme(QStringLiteral("Icon"), content, {QStringLiteral("a.png")});
     GrinmarkTheme provider = newProvider();
     QVERIFY(provider.loadTheme(path));
     provider.save();
@@ -346,22 +226,14 @@ void tst_PidginEmoticons::iconLine()
     QCOMPARE(readFile(path), saved);
 }
 
-void tst_PidginEmoticons::newTheme()
+void tst_PidginEmoticons::newThemeSavedAgain()
 {
     const QString name = QStringLiteral("Brand N\u00ebw");
     GrinmarkTheme provider = newProvider();
     provider.setThemeName(name);
     provider.createNew();
     const QString path = m_data + QStringLiteral("/emoticons/") + name + QStringLiteral("/theme");
-    const QByteArray fresh = "Name=Brand N\xc3\xabw\nDescription=Brand N\xc3\xabw\nAuthor=\n\n[default]\n";
-    QCOMPARE(readFile(path), fresh);
-    // the provider itself has loaded nothing
-    QVERIFY(!provider.addEmoticon(picture(m_home.filePath(QStringLiteral("x.png"))), QStringLiteral(":x"),
-                                  GrinmarkProvider::DoNotCopy));
-
-    writeFile(path, "old content");
-    provider.createNew();
-    QCOMPARE(readFile(path), fresh);
+    QCOMPARE(readFile(path), QByteArray("Name=Brand N\xc3\xabw\nDescription=Brand N\xc3\xabw\nAuthor=\n\n[default]\n"));
 
     GrinmarkTheme loaded = newProvider();
     QVERIFY(loaded.loadTheme(path));
@@ -374,22 +246,27 @@ void tst_PidginEmoticons::newTheme()
              QByteArray("Name=Brand N\xc3\xabw\nDescription=Brand N\xc3\xabw\nIcon=\nAuthor=\n\n[default]\nx.png :x"));
 }
 
-void tst_PidginEmoticons::editsNeedALoadedTheme()
+void tst_PidginEmoticons::defaultHeaderForAdding_data()
 {
-    GrinmarkTheme fresh = newProvider();
-    const QString x = picture(m_home.filePath(QStringLiteral("x.png")));
-    QVERIFY(!fresh.addEmoticon(x, QStringLiteral(":x"), GrinmarkProvider::DoNotCopy));
-    QVERIFY(!fresh.removeEmoticon(QStringLiteral(":x")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("nowhere/theme\" doesn't exist!$")));
-    QVERIFY(!fresh.loadTheme(m_home.filePath(QStringLiteral("nowhere/theme"))));
-    QCOMPARE(fresh.themeName(), QString());
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<bool>("added");
 
-    // "[default]" with a blank before it opens the section for reading, but adding wants the bare line
-    const QString path = theme(QStringLiteral("Indented"), " [default]\na.png :a", {QStringLiteral("a.png")});
-    GrinmarkTheme indented = newProvider();
-    QVERIFY(indented.loadTheme(path));
-    QVERIFY(!indented.addEmoticon(x, QStringLiteral(":x"), GrinmarkProvider::DoNotCopy));
-    QVERIFY(indented.removeEmoticon(QStringLiteral(":a")));
+    QTest::newRow("in capitals") << QByteArray("[DeFault]") << true;
+    // the reader takes it, but adding wants the bare line
+    QTest::newRow("with a blank before it") << QByteArray(" [default]") << false;
+}
+
+void tst_PidginEmoticons::defaultHeaderForAdding()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(bool, added);
+    const QString path = writeTheme(QStringLiteral("Header"), header + "\na.png :a", {QStringLiteral("a.png")});
+    GrinmarkTheme provider = newProvider();
+    QVERIFY(provider.loadTheme(path));
+    QCOMPARE(provider.addEmoticon(m_home.filePath(QStringLiteral("x.png")), QStringLiteral(":x"), GrinmarkProvider::DoNotCopy),
+             added);
+    // both open the section for removing
+    QVERIFY(provider.removeEmoticon(QStringLiteral(":a")));
 }
 
 void tst_PidginEmoticons::addRefusesLinesThatDoNotReadBack_data()
@@ -409,8 +286,8 @@ void tst_PidginEmoticons::addRefusesLinesThatDoNotReadBack()
 {
     QFETCH(QString, fileName);
     QFETCH(QString, text);
-    const QString path = theme(QStringLiteral("Strict"), "[default]\n");
-    const QString source = picture(m_home.filePath(QStringLiteral("sources/")) + fileName);
+    const QString path = writeTheme(QStringLiteral("Strict"), "[default]\n");
+    const QString source = writePicture(m_home.filePath(QStringLiteral("sources/")) + fileName);
     GrinmarkTheme provider = newProvider();
     QVERIFY(provider.loadTheme(path));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^A theme file can't hold the picture")));
@@ -419,105 +296,33 @@ void tst_PidginEmoticons::addRefusesLinesThatDoNotReadBack()
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("theme")});
 }
 
-void tst_PidginEmoticons::failedSaveLeavesEveryFile_data()
+void tst_PidginEmoticons::noSaveOverAFileNotReadWhole_data()
 {
-    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("loaded");
     QTest::addColumn<QString>("warning");
 
-    QTest::newRow("full disk") << QStringLiteral("full disk") << QStringLiteral("Fail/theme\" can't open WriteOnly!");
-    QTest::newRow("file linked out of the theme")
-        << QStringLiteral("file link")
-        << QStringLiteral("Fail/theme\" can't open WriteOnly! \"the theme file is a link that leads out");
-    QTest::newRow("theme directory linked out")
-        << QStringLiteral("directory link")
-        << QStringLiteral("Fail/theme\" can't open WriteOnly! \"the theme directory is a link that leads out");
-    QTest::newRow("file deleted") << QStringLiteral("deleted") << QStringLiteral("Fail/theme\" doesn't exist!$");
-    QTest::newRow("not UTF-8") << QStringLiteral("not UTF-8")
-                               << QStringLiteral("Fail/theme\" was not read without loss, not saving over it$");
-    QTest::newRow("refused load") << QStringLiteral("too large")
-                                  << QStringLiteral("Fail/theme\" was not loaded, not saving over it$");
+    QTest::newRow("not in the encoding") << QByteArray("[default]\na.png :a\ncaf\xe9.png :cafe\n") << true
+                                         << QStringLiteral("Lossy/theme\" was not read without loss, not saving over it$");
+    QTest::newRow("refused load") << "[default]\na.png :a\n#" + QByteArray(8 * 1024 * 1024, 'x') << false
+                                  << QStringLiteral("Lossy/theme\" was not loaded, not saving over it$");
 }
 
-void tst_PidginEmoticons::failedSaveLeavesEveryFile()
+void tst_PidginEmoticons::noSaveOverAFileNotReadWhole()
 {
-    QFETCH(QString, failure);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, loaded);
     QFETCH(QString, warning);
-
-    // larger than the file size limit of the full disk
-    QByteArray content = "Name=Fail\n[default]\n";
-    for (int i = 0; i < 600; ++i)
-        content += "p" + QByteArray::number(i) + ".png :" + QByteArray::number(i) + '\n';
-    if (failure == QLatin1String("not UTF-8"))
-        content += "caf\xe9.png :cafe\n";
-    if (failure == QLatin1String("too large"))
-        content += '#' + QByteArray(8 * 1024 * 1024, 'x');
-
-    const QString link = m_data + QStringLiteral("/emoticons/Fail");
-    QString path;
-    if (failure == QLatin1String("file link")) {
-        QDir().mkpath(link);
-        writeFile(m_home.filePath(QStringLiteral("victim")), content);
-        QVERIFY(QFile::link(m_home.filePath(QStringLiteral("victim")), link + QStringLiteral("/theme")));
-        path = link + QStringLiteral("/theme");
-    } else if (failure == QLatin1String("directory link")) {
-        theme(QStringLiteral("Fail"), content, {}, m_home.filePath(QStringLiteral("elsewhere")));
-        QDir().mkpath(m_data + QStringLiteral("/emoticons"));
-        QVERIFY(QFile::link(m_home.filePath(QStringLiteral("elsewhere/emoticons/Fail")), link));
-        path = link + QStringLiteral("/theme");
-    } else {
-        path = theme(QStringLiteral("Fail"), content);
-    }
-
+    const QString path = writeTheme(QStringLiteral("Lossy"), content, {QStringLiteral("a.png")});
     GrinmarkTheme provider = newProvider();
-    if (failure == QLatin1String("too large"))
+    if (!loaded)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused: ")));
-    QCOMPARE(provider.loadTheme(path), failure != QLatin1String("too large"));
+    QCOMPARE(provider.loadTheme(path), loaded);
     provider.addEmoticon(m_home.filePath(QStringLiteral("more.png")), QStringLiteral(":more"), GrinmarkProvider::DoNotCopy);
-    if (failure == QLatin1String("deleted"))
-        QVERIFY(QFile::remove(path));
-    const Snapshot before = snapshot();
-
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
-    if (failure == QLatin1String("full disk")) {
-        // a file size limit makes the write fail part way, as a full disk does
-        struct rlimit old;
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limited = old;
-        limited.rlim_cur = 4096;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        provider.save();
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previousHandler);
-    } else {
-        provider.save();
-    }
-    QCOMPARE(snapshot(), before);
-    QVERIFY(!saveError().isEmpty());
-
-    if (failure == QLatin1String("full disk")) {
-        // nothing was kept from the failed save: the next one adds its icon line once
-        provider.save();
-        QCOMPARE(saveError(), QString());
-        const QByteArray saved = readFile(path);
-        QVERIFY(saved.startsWith("Icon="));
-        QCOMPARE(saved.count("Icon="), 1);
-        QVERIFY(saved.contains("\nmore.png :more\n"));
-    }
-}
-
-void tst_PidginEmoticons::saveFollowsALinkInsideTheTheme()
-{
-    const QString dir = m_data + QStringLiteral("/emoticons/Linked");
-    const QString real = theme(QStringLiteral("Linked"), "[default]\n") + QStringLiteral(".real");
-    QVERIFY(QFile::rename(dir + QStringLiteral("/theme"), real));
-    QVERIFY(QFile::link(QStringLiteral("theme.real"), dir + QStringLiteral("/theme")));
-    GrinmarkTheme provider = newProvider();
-    QVERIFY(provider.loadTheme(dir + QStringLiteral("/theme")));
-    QVERIFY(provider.addEmoticon(m_home.filePath(QStringLiteral("x.png")), QStringLiteral(":x"), GrinmarkProvider::DoNotCopy));
     provider.save();
-    QCOMPARE(readFile(real), QByteArray("Icon=x.png\n[default]\nx.png :x"));
-    QVERIFY(QFileInfo(dir + QStringLiteral("/theme")).isSymLink());
+    QCOMPARE(readFile(path), content);
+    QVERIFY(!saveError().isEmpty());
 }
 
 void tst_PidginEmoticons::servedByTheManager_data()
@@ -533,7 +338,7 @@ void tst_PidginEmoticons::servedByTheManager()
 {
     QFETCH(bool, withNative);
     QFETCH(QString, fileName);
-    const QString path = theme(QStringLiteral("Served"), "Name=Served\n[default]\na.png :a\n", {QStringLiteral("a.png")});
+    const QString path = writeTheme(QStringLiteral("Served"), "Name=Served\n[default]\na.png :a\n", {QStringLiteral("a.png")});
     if (withNative) {
         writeFile(QFileInfo(path).absolutePath() + QStringLiteral("/emoticons.xml"),
                   "<messaging-emoticon-map><emoticon file=\"a.png\"><string>:A</string></emoticon></messaging-emoticon-map>");
@@ -559,7 +364,7 @@ void tst_PidginEmoticons::createdThroughTheManager()
     QVERIFY(!manager.newTheme(QStringLiteral("Made"), VxService::fromPluginMetaData(pidgin)).isNull());
     GrinmarkTheme made = manager.theme(QStringLiteral("Made"));
     QCOMPARE(made.fileName(), QStringLiteral("theme"));
-    QVERIFY(made.addEmoticon(picture(m_home.filePath(QStringLiteral("m.png"))), QStringLiteral(":m"), GrinmarkProvider::Copy));
+    QVERIFY(made.addEmoticon(writePicture(m_home.filePath(QStringLiteral("m.png"))), QStringLiteral(":m"), GrinmarkProvider::Copy));
     made.save();
     QVERIFY(readFile(m_data + QStringLiteral("/emoticons/Made/theme")).endsWith("[default]\nm.png :m"));
 }
