@@ -192,18 +192,9 @@ bool PidginEmoticons::addEmoticon(const QString &emo, const QString &text, AddEm
         qCWarning(GRINMARK_PLUGIN_PIDGIN) << "A theme file can't hold the picture" << name << "with the text" << text;
         return false;
     }
-    if (option == Copy) {
-        // the save would be refused, and the copy left outside the theme
-        QString reason;
-        if (!GrinmarkShared::isWritableThemeDirectory(themePath(), &reason)) {
-            qCWarning(GRINMARK_PLUGIN_PIDGIN) << "There was a problem copying the emoticon" << reason;
-            return false;
-        }
-        if (!copyEmoticon(emo)) {
-            qCWarning(GRINMARK_PLUGIN_PIDGIN) << "There was a problem copying the emoticon";
-            return false;
-        }
-    }
+    if (!GrinmarkShared::copyIntoThemeIfAsked(option == Copy, themePath(), GRINMARK_PLUGIN_PIDGIN,
+                                              [&] { return copyEmoticon(emo); }))
+        return false;
     const QStringList parts = text.split(QLatin1Char(' '));
     const auto header = std::find_if(m_text.begin(), m_text.end(), [](const QString &l) {
         return l.compare(s_defaultHeader, Qt::CaseInsensitive) == 0;

@@ -120,19 +120,8 @@ void XmlThemeProvider::writeNewTheme(const QString &fileName, const QDomDocument
 
 bool XmlThemeProvider::copyIfAsked(const QString &emo, AddEmoticonOption option)
 {
-    if (option != Copy)
-        return true;
-    // the save would be refused, and the copy left outside the theme
-    QString reason;
-    if (!GrinmarkShared::isWritableThemeDirectory(themePath(), &reason)) {
-        qCWarning(m_category) << "There was a problem copying the emoticon" << reason;
-        return false;
-    }
-    if (!copyEmoticon(emo)) {
-        qCWarning(m_category) << "There was a problem copying the emoticon";
-        return false;
-    }
-    return true;
+    return GrinmarkShared::copyIntoThemeIfAsked(option == Copy, themePath(), m_category,
+                                                [&] { return copyEmoticon(emo); });
 }
 
 QString XmlThemeProvider::pictureWithTexts(const QStringList &texts) const
