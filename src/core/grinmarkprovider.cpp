@@ -43,80 +43,116 @@ bool GrinmarkProvider::Emoticon::operator==(const Emoticon &other) const
         && picPath == other.picPath && picHTMLCode == other.picHTMLCode;
 }
 
-static const QString &needle(const GrinmarkProvider::Emoticon &e, bool escaped)
+void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
 {
-    return escaped ? e.matchTextEscaped : e.matchText;
-}
+    // by code units; a stable sort keeps equal texts in the order added, the first winning
+    std::stable_sort(needles.begin(), needles.end(), [](const QPair<QStringView, int> &a, const QPair<QStringView, int> &b) {
+        return std::lexicographical_compare(a.first.utf16(), a.first.utf16() + a.first.size(), b.first.utf16(),
+                                            b.first.utf16() + b.first.size());
+    });
+    m_nodes.clear();
+    m_nodes.append(Node());
+    std::fill(std::begin(m_ascii), std::end(m_ascii), -1);
 
-void GrinmarkCandidates::indexNeedle(const GrinmarkProvider::Emoticon &record, bool escaped)
-{
-    const int length = needle(record, escaped).size();
-    const auto lengthAt = std::lower_bound(m_lengths.begin(), m_lengths.end(), length, std::greater<int>());
-    if (lengthAt == m_lengths.end() || *lengthAt != length)
-        m_lengths.insert(lengthAt, length);
-
-    // The key views the text's shared buffer, which the record stored beside it keeps alive.
-    const QStringView key(needle(record, escaped));
-    if (!m_byNeedle.contains(key))
-        m_byNeedle.insert(key, record);
-}
-
-void GrinmarkCandidates::assign(const QVector<GrinmarkProvider::Emoticon> &records, bool escaped)
-{
-    m_records = records;
-    std::stable_sort(m_records.begin(), m_records.end(),
-                     [escaped](const GrinmarkProvider::Emoticon &a, const GrinmarkProvider::Emoticon &b) {
-                         return needle(a, escaped).size() > needle(b, escaped).size();
-                     });
-    m_lengths.clear();
-    m_byNeedle.clear();
-    m_byNeedle.reserve(records.size());
-    // in the order added, so that the first record of a needle is the one kept
-    for (const GrinmarkProvider::Emoticon &record : records)
-        indexNeedle(record, escaped);
-}
-
-void GrinmarkProviderPrivate::appendToBucket(QChar key, const GrinmarkProvider::Emoticon &record)
-{
-    m_emoticonsIndex[key].append(record);
-    m_stale.insert(key.unicode());
-}
-
-void GrinmarkProviderPrivate::prepare() const
-{
-    for (const ushort unit : qAsConst(m_stale))
-        rebuildLookup(unit);
-    m_stale.clear();
-}
-
-void GrinmarkProviderPrivate::rebuildLookup(ushort unit) const
-{
-    const QChar key(unit);
-    const auto bucket = m_emoticonsIndex.constFind(key);
-    if (bucket == m_emoticonsIndex.constEnd()) {
-        m_lookup.erase(unit);
-        if (unit < 0x80)
-            m_ascii[unit] = nullptr;
-        return;
+    // Breadth first, so that the children of a node are made side by side. A range
+    // holds the needles that share the prefix of its node.
+    struct Range
+    {
+        int m_node;
+        int m_begin;
+        int m_end;
+        int m_depth;
+    };
+    QVector<Range> ranges{{0, 0, int(needles.size()), 0}};
+    for (int r = 0; r < ranges.size(); ++r) {
+        const Range range = ranges.at(r);
+        int i = range.m_begin;
+        // the needles that end here sort first
+        for (; i < range.m_end && needles.at(i).first.size() == range.m_depth; ++i) {
+            if (m_nodes[range.m_node].m_record < 0)
+                m_nodes[range.m_node].m_record = needles.at(i).second;
+        }
+        const int firstChild = m_nodes.size();
+        while (i < range.m_end) {
+            const ushort unit = needles.at(i).first.at(range.m_depth).unicode();
+            int j = i + 1;
+            while (j < range.m_end && needles.at(j).first.at(range.m_depth).unicode() == unit)
+                ++j;
+            Node child;
+            child.m_unit = unit;
+            m_nodes.append(child);
+            ranges.append({int(m_nodes.size()) - 1, i, j, range.m_depth + 1});
+            i = j;
+        }
+        m_nodes[range.m_node].m_firstChild = firstChild;
+        m_nodes[range.m_node].m_childCount = m_nodes.size() - firstChild;
     }
-    QVector<GrinmarkProvider::Emoticon> plain;
-    QVector<GrinmarkProvider::Emoticon> escaped;
-    const GrinmarkProvider::Emoticon *previous = nullptr;
-    for (const GrinmarkProvider::Emoticon &record : *bucket) {
-        // a record filed under the same key twice needs trying only once
-        if (previous && *previous == record)
+    const Node &root = m_nodes.at(0);
+    for (int i = root.m_firstChild; i < root.m_firstChild + root.m_childCount; ++i) {
+        if (m_nodes.at(i).m_unit < 0x80)
+            m_ascii[m_nodes.at(i).m_unit] = i;
+    }
+    m_nodes.squeeze();
+}
+
+// The pairs of units that can begin a needle of the trie.
+static void addPairs(GrinmarkScanTables &tables, const GrinmarkTrie &trie)
+{
+    const QVector<GrinmarkTrie::Node> &nodes = trie.m_nodes;
+    const GrinmarkTrie::Node &root = nodes.at(0);
+    for (int i = root.m_firstChild; i < root.m_firstChild + root.m_childCount; ++i) {
+        const GrinmarkTrie::Node &first = nodes.at(i);
+        if (first.m_record >= 0) {
+            tables.addFirst(first.m_unit);
             continue;
-        previous = &record;
-        if (record.matchText.at(0) == key)
-            plain.append(record);
-        if (record.matchTextEscaped.at(0) == key)
-            escaped.append(record);
+        }
+        for (int j = first.m_firstChild; j < first.m_firstChild + first.m_childCount; ++j)
+            tables.addPair(first.m_unit, nodes.at(j).m_unit);
     }
-    GrinmarkLookupEntry &entry = m_lookup[unit];
-    entry.m_plain.assign(plain, false);
-    entry.m_escaped.assign(escaped, true);
-    if (unit < 0x80)
-        m_ascii[unit] = &entry;
+}
+
+void GrinmarkProviderPrivate::rebuildMatcher() const
+{
+    QScopedPointer<GrinmarkMatcher> matcher(new GrinmarkMatcher);
+    QVector<QPair<QStringView, int>> plain;
+    QVector<QPair<QStringView, int>> escaped;
+    for (auto bucket = m_emoticonsIndex.cbegin(); bucket != m_emoticonsIndex.cend(); ++bucket) {
+        const QChar key = bucket.key();
+        if (key.unicode() < 0x80)
+            matcher->m_buckets[key.unicode() >> 6] |= quint64(1) << (key.unicode() & 63);
+        const GrinmarkProvider::Emoticon *previous = nullptr;
+        for (const GrinmarkProvider::Emoticon &record : bucket.value()) {
+            // a record filed under the same key twice needs looking at once
+            if (previous && *previous == record)
+                continue;
+            previous = &record;
+            const bool isPlain = record.matchText.at(0) == key;
+            const bool isEscaped = record.matchTextEscaped.at(0) == key;
+            if (!isPlain && !isEscaped)
+                continue;
+            // the views are used only while building, the index keeps their text
+            const int at = matcher->m_records.size();
+            matcher->m_records.append(record);
+            if (isPlain)
+                plain.append(qMakePair(QStringView(record.matchText), at));
+            if (isEscaped)
+                escaped.append(qMakePair(QStringView(record.matchTextEscaped), at));
+        }
+    }
+    matcher->m_records.squeeze();
+    matcher->m_plain.build(plain);
+    matcher->m_escaped.build(escaped);
+
+    addPairs(matcher->m_plainScan, matcher->m_plain);
+    matcher->m_plainScan.finish();
+    addPairs(matcher->m_htmlScan, matcher->m_escaped);
+    // a tag or an entity begins there
+    matcher->m_htmlScan.addFirst('<');
+    matcher->m_htmlScan.addFirst('&');
+    matcher->m_htmlScan.finish();
+
+    m_matcher.reset(matcher.take());
+    m_stale = false;
 }
 
 GrinmarkProvider::GrinmarkProvider(QObject *parent)
@@ -247,8 +283,9 @@ void GrinmarkProvider::addIndexItem(const QString &path, const QStringList &emoL
             + QLatin1String("\" width=\"") + QString::number(size.width()) + QLatin1String("\" height=\"")
             + QString::number(size.height()) + QLatin1String("\" />");
 
-        d->appendToBucket(record.matchTextEscaped.at(0), record);
-        d->appendToBucket(text.at(0), record);
+        d->m_emoticonsIndex[record.matchTextEscaped.at(0)].append(record);
+        d->m_emoticonsIndex[text.at(0)].append(record);
+        d->m_stale = true;
     }
 }
 
@@ -270,7 +307,7 @@ void GrinmarkProvider::removeIndexItem(const QString &path, const QStringList &e
         bucket->erase(end, bucket->end());
         if (bucket->isEmpty())
             d->m_emoticonsIndex.erase(bucket);
-        d->m_stale.insert(key.unicode());
+        d->m_stale = true;
     };
     for (const QString &text : emoList) {
         if (text.isEmpty())

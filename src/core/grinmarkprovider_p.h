@@ -2,37 +2,91 @@
 #define GRINMARKPROVIDER_P_H
 
 #include "grinmarkprovider.h"
+#include "grinmarkscan_p.h"
 
 #include <QHash>
-#include <QSet>
-#include <QStringView>
+#include <QScopedPointer>
 #include <QVector>
 
-#include <unordered_map>
-
-// Records whose needle (plain or escaped text) begins with one code unit, kept in
-// the order the parser tries them, so that it never sorts while parsing.
-struct GrinmarkCandidates
+// The needles of one parse mode (the plain texts, or the escaped ones) as a trie,
+// so that the longest needle at a position is found in one walk.
+struct GrinmarkTrie
 {
-    // longest needle first; equal lengths in the order added
-    QVector<GrinmarkProvider::Emoticon> m_records;
-    // distinct needle lengths, longest first
-    QVector<int> m_lengths;
-    // the first record added for each needle; the views point into the records' own text
-    QHash<QStringView, GrinmarkProvider::Emoticon> m_byNeedle;
+    struct Node
+    {
+        int m_firstChild = 0;
+        int m_childCount = 0;
+        // the record of the needle that ends here, the first one added, or -1
+        int m_record = -1;
+        ushort m_unit = 0;
+    };
+    // m_nodes[0] is the root; the children of a node lie side by side, by unit
+    QVector<Node> m_nodes;
+    // the root's child for a first unit below 0x80, or -1
+    int m_ascii[0x80];
 
-    // Replaces the candidates with records, given in the order they were added.
-    void assign(const QVector<GrinmarkProvider::Emoticon> &records, bool escaped);
+    int child(const Node &node, ushort unit) const
+    {
+        const Node *first = m_nodes.constData() + node.m_firstChild;
+        if (node.m_childCount <= 8) {
+            for (int i = 0; i < node.m_childCount; ++i) {
+                if (first[i].m_unit == unit)
+                    return node.m_firstChild + i;
+            }
+            return -1;
+        }
+        int low = 0;
+        int high = node.m_childCount;
+        while (low < high) {
+            const int mid = (low + high) / 2;
+            if (first[mid].m_unit < unit)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low < node.m_childCount && first[low].m_unit == unit ? node.m_firstChild + low : -1;
+    }
 
-private:
-    // Files the record's needle and length; the first record of a needle stays.
-    void indexNeedle(const GrinmarkProvider::Emoticon &record, bool escaped);
+    // The record of the longest needle that stands at data[pos], or -1; *matched is its length.
+    int longest(const ushort *data, int pos, int length, int *matched) const
+    {
+        const Node *nodes = m_nodes.constData();
+        const ushort unit = data[pos];
+        int node = unit < 0x80 ? m_ascii[unit] : child(nodes[0], unit);
+        if (node < 0)
+            return -1;
+        int record = nodes[node].m_record;
+        *matched = 1;
+        for (int i = pos + 1; i < length && nodes[node].m_childCount; ++i) {
+            node = child(nodes[node], data[i]);
+            if (node < 0)
+                break;
+            if (nodes[node].m_record >= 0) {
+                record = nodes[node].m_record;
+                *matched = i - pos + 1;
+            }
+        }
+        return record;
+    }
+
+    // needles: the texts with their records, in the order added
+    void build(QVector<QPair<QStringView, int>> &needles);
 };
 
-struct GrinmarkLookupEntry
+// What the parser works from, built from the index when it is next needed.
+struct GrinmarkMatcher
 {
-    GrinmarkCandidates m_plain;
-    GrinmarkCandidates m_escaped;
+    QVector<GrinmarkProvider::Emoticon> m_records;
+    GrinmarkTrie m_plain;
+    GrinmarkTrie m_escaped;
+    // For the plain texts; for the escaped ones, where tags and entities matter too.
+    GrinmarkScanTables m_plainScan;
+    GrinmarkScanTables m_htmlScan;
+    // The code units below 0x80 that key a bucket of the index: an unmatched one
+    // ends an entity.
+    quint64 m_buckets[2] = {};
+
+    bool hasBucket(ushort unit) const { return unit < 0x80 && ((m_buckets[unit >> 6] >> (unit & 63)) & 1); }
 };
 
 class GrinmarkProviderPrivate
@@ -50,28 +104,20 @@ public:
     QHash<QChar, QList<GrinmarkProvider::Emoticon>> m_emoticonsIndex;
     QSize m_preferredSize = QSize(-1, -1);
 
-    // Mirrors m_emoticonsIndex once prepared: an entry exists exactly when its bucket does.
-    mutable std::unordered_map<ushort, GrinmarkLookupEntry> m_lookup;
-    // Entries of the code units below 0x80, so that most positions cost one array read.
-    mutable GrinmarkLookupEntry *m_ascii[0x80] = {};
-    // Buckets changed since the lookup was last brought up to date. Each is rebuilt
-    // with one sort before the next parse, so that loading a theme is not quadratic.
-    mutable QSet<ushort> m_stale;
+    // Built from the index on the first parse after it changed: loading a theme only
+    // appends, and the whole matcher is built once, in n log n.
+    mutable QScopedPointer<GrinmarkMatcher> m_matcher;
+    mutable bool m_stale = true;
 
-    const GrinmarkLookupEntry *lookup(ushort unit) const
+    const GrinmarkMatcher &matcher() const
     {
-        if (unit < 0x80)
-            return m_ascii[unit];
-        const auto it = m_lookup.find(unit);
-        return it == m_lookup.end() ? nullptr : &it->second;
+        if (m_stale)
+            rebuildMatcher();
+        return *m_matcher;
     }
 
-    void appendToBucket(QChar key, const GrinmarkProvider::Emoticon &record);
-    // Brings the lookup up to date with the index.
-    void prepare() const;
-
 private:
-    void rebuildLookup(ushort unit) const;
+    void rebuildMatcher() const;
 };
 
 #endif

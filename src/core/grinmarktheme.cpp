@@ -2,10 +2,12 @@
 #include "grinmark.h"
 #include "grinmark_debug.h"
 #include "grinmarkprovider_p.h"
+#include "grinmarkscan_p.h"
 #include "grinmarktheme_p.h"
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -15,7 +17,8 @@ struct Match
 {
     int pos;
     int length;
-    const GrinmarkProvider::Emoticon *emoticon;
+    // the element, or the text itself for an excluded emoticon
+    const QString *replacement;
 };
 
 }
@@ -24,9 +27,6 @@ struct Match
 // header must fit into the int-sized allocation Qt makes.
 static constexpr qint64 s_maxStringSize =
     (qint64(std::numeric_limits<int>::max()) - qint64(sizeof(QArrayData))) / qint64(sizeof(QChar)) - 1;
-
-// Up to this many candidates, comparing each beats hashing the text once per length.
-static constexpr int s_linearCandidates = 8;
 
 static inline bool continuesEntityName(ushort unit)
 {
@@ -49,126 +49,130 @@ static inline bool isHtmlSpace(ushort unit)
     return unit == ' ' || unit == '\t' || unit == '\n' || unit == '\f' || unit == '\r';
 }
 
+static inline int find(const ushort *data, int from, int length, ushort unit)
+{
+    return int(std::find(data + from, data + length, unit) - data);
+}
+
 // A quote inside a tag opens an attribute value only after "=" (spaces allowed between).
-static bool opensValue(const QChar *data, int pos, int tagStart)
+static bool opensValue(const ushort *data, int pos, int tagStart)
 {
     int i = pos - 1;
-    while (i > tagStart && isHtmlSpace(data[i].unicode()))
+    while (i > tagStart && isHtmlSpace(data[i]))
         --i;
-    return i > tagStart && data[i] == QLatin1Char('=');
+    return i > tagStart && data[i] == '=';
 }
 
-// The longest candidate whose needle stands at `at`; its first code unit is known to match.
-static const GrinmarkProvider::Emoticon *findAt(const GrinmarkCandidates &candidates, const QChar *at,
-                                                int available, bool escaped, int *length)
+// From the "<" at pos to just after the tag's ">", or to the end of a tag that does
+// not end. "<a" in a tag starts a link, and a tag whose last character before ">" is
+// "a" ends it. A ">" in a quoted value does not end the tag: the text after it would
+// become live markup once an element is put in.
+static int passTag(const ushort *data, int pos, int length, bool *inLink)
 {
-    if (candidates.m_records.size() <= s_linearCandidates) {
-        for (const GrinmarkProvider::Emoticon &e : candidates.m_records) {
-            const QString &needle = escaped ? e.matchTextEscaped : e.matchText;
-            const int n = needle.size();
-            if (n <= available && std::memcmp(needle.constData() + 1, at + 1, (n - 1) * sizeof(QChar)) == 0) {
-                *length = n;
-                return &e;
-            }
+    const int tagStart = pos;
+    for (int i = pos + 1; i < length; ++i) {
+        const ushort c = data[i];
+        if (c == '>') {
+            if (data[i - 1] == 'a')
+                *inLink = false;
+            return i + 1;
         }
-        return nullptr;
+        if (c == 'a' && data[i - 1] == '<')
+            *inLink = true;
+        else if ((c == '"' || c == '\'') && opensValue(data, i, tagStart))
+            i = find(data, i + 1, length, c);
     }
-    for (const int n : candidates.m_lengths) {
-        if (n > available)
-            continue;
-        const auto it = candidates.m_byNeedle.constFind(QStringView(at, n));
-        if (it != candidates.m_byNeedle.constEnd()) {
-            *length = n;
-            return &it.value();
-        }
-    }
-    return nullptr;
+    return length;
 }
 
-// Calls found(pos, length, emoticon) for every emoticon recognised, in text order.
-template<typename Found>
-static void scan(const GrinmarkProviderPrivate &provider, const QString &message, GrinmarkTheme::ParseMode mode,
-                 Found found)
+static GrinmarkScanKernel scanKernel()
+{
+    static const GrinmarkScanKernel kernel = grinmarkScanKernel(grinmarkScanTier());
+    return kernel;
+}
+
+static GrinmarkTheme::ParseMode effectiveMode(GrinmarkTheme::ParseMode mode)
 {
     if (!(mode & (GrinmarkTheme::StrictParse | GrinmarkTheme::RelaxedParse)))
         mode |= Grinmark::parseMode();
-    const bool strict = mode & GrinmarkTheme::StrictParse;
-    const bool skip = mode & GrinmarkTheme::SkipHTML;
-    provider.prepare();
+    return mode;
+}
 
-    const QChar *data = message.constData();
+// Calls found(pos, length, emoticon) for every emoticon recognised, in text order.
+//
+// This is the parser's state machine run only where something can change. Outside
+// tags, links and entities a position matters only when the skip tables flag it;
+// the others would only become the previous character, which is read back from the
+// text when a rule needs it. A tag is searched for its end, a link for its next tag,
+// and an entity is stepped through one position at a time until it ends.
+template<typename Found>
+static void scan(const GrinmarkMatcher &matcher, const QString &message, bool strict, bool skip, Found found)
+{
+    const GrinmarkScanKernel next = scanKernel();
+    const ushort *data = reinterpret_cast<const ushort *>(message.constData());
     const int length = message.size();
-    ushort previous = ' ';
-    bool inTag = false;
+    const GrinmarkTrie &trie = skip ? matcher.m_escaped : matcher.m_plain;
+    const GrinmarkScanTables &tables = skip ? matcher.m_htmlScan : matcher.m_plainScan;
+
     bool inLink = false;
     bool inEntity = false;
-    // the quote of the attribute value being passed over, or 0
-    ushort quote = 0;
-    int tagStart = 0;
-
-    for (int pos = 0; pos < length; ++pos) {
-        const ushort c = data[pos].unicode();
-        do {
-            if (skip) {
-                if (!inTag && c == '<') {
-                    inTag = true;
-                    inEntity = false;
-                    tagStart = pos;
-                    break;
-                }
-                if (inTag) {
-                    // A ">" in a quoted value does not end the tag: text after it would
-                    // become live markup once an element is put in.
-                    if (quote) {
-                        if (c == quote)
-                            quote = 0;
-                    } else if (c == '>') {
-                        inTag = false;
-                        if (previous == 'a')
-                            inLink = false;
-                    } else if (c == 'a' && previous == '<') {
-                        inLink = true;
-                    } else if ((c == '"' || c == '\'') && opensValue(data, pos, tagStart)) {
-                        quote = c;
-                    }
-                    break;
-                }
-                if (c == '&')
-                    inEntity = true;
-                else if (inEntity && !continuesEntityName(c))
-                    inEntity = false; // the entity has ended
-            }
-            if (inLink)
+    // After a jump over a match or an entity, the previous character is the one the
+    // jump began at, not the one before the position.
+    int resumeAt = 0;
+    ushort resumePrevious = ' ';
+    int pos = 0;
+    while (pos < length) {
+        if (inLink) {
+            pos = find(data, pos, length, '<');
+            if (pos < length)
+                pos = passTag(data, pos, length, &inLink);
+            continue;
+        }
+        if (!inEntity) {
+            pos = next(tables, data, pos, length);
+            if (pos >= length)
                 break;
-            if (strict && !separatesBefore(previous))
-                break;
-            const GrinmarkLookupEntry *entry = provider.lookup(c);
-            if (!entry)
-                break;
-
-            int n = 0;
-            const GrinmarkProvider::Emoticon *hit =
-                findAt(skip ? entry->m_escaped : entry->m_plain, data + pos, length - pos, skip, &n);
-            if (hit && (!strict || pos + n >= length || separatesAfter(data[pos + n].unicode()))) {
-                found(pos, n, *hit);
-                pos += n - 1;
-                break;
-            }
-
-            if (inEntity) {
-                // Pass over a well-formed entity name up to its ";" only; anything else
-                // ends the entity here, so that no text beyond it is lost.
-                int end = pos + 1;
-                while (end < length && continuesEntityName(data[end].unicode()))
-                    ++end;
+        }
+        const ushort c = data[pos];
+        if (skip) {
+            if (c == '<') {
                 inEntity = false;
-                if (end < length && data[end] == QLatin1Char(';'))
-                    pos = end;
-                else
-                    ++pos;
+                pos = passTag(data, pos, length, &inLink);
+                continue;
             }
-        } while (false);
-        previous = c;
+            if (c == '&')
+                inEntity = true;
+            else if (inEntity && !continuesEntityName(c))
+                inEntity = false; // the entity has ended
+        }
+        const ushort previous = pos == resumeAt ? resumePrevious : data[pos - 1];
+        if (strict && !separatesBefore(previous)) {
+            ++pos;
+            continue;
+        }
+
+        int n = 0;
+        const int record = trie.longest(data, pos, length, &n);
+        if (record >= 0 && (!strict || pos + n >= length || separatesAfter(data[pos + n]))) {
+            found(pos, n, matcher.m_records.at(record));
+            resumePrevious = c;
+            pos += n;
+            resumeAt = pos;
+            continue;
+        }
+        if (inEntity && matcher.hasBucket(c)) {
+            // Pass over a well-formed entity name up to its ";" only; anything else
+            // ends the entity here, so that no text beyond it is lost.
+            int end = pos + 1;
+            while (end < length && continuesEntityName(data[end]))
+                ++end;
+            inEntity = false;
+            resumePrevious = c;
+            pos = end < length && data[end] == ';' ? end + 1 : pos + 2;
+            resumeAt = pos;
+            continue;
+        }
+        ++pos;
     }
 }
 
@@ -204,8 +208,9 @@ QList<GrinmarkTheme::Token> GrinmarkTheme::tokenize(const QString &message, Pars
     QList<Token> tokens;
     if (!d->provider)
         return tokens;
+    mode = effectiveMode(mode);
     int cursor = 0;
-    scan(*GrinmarkProviderPrivate::get(d->provider), message, mode,
+    scan(GrinmarkProviderPrivate::get(d->provider)->matcher(), message, mode & StrictParse, mode & SkipHTML,
          [&](int pos, int length, const GrinmarkProvider::Emoticon &e) {
              if (pos > cursor)
                  tokens.append(Token(Text, message.mid(cursor, pos - cursor)));
@@ -229,38 +234,46 @@ QString GrinmarkTheme::parseEmoticons(const QString &text, ParseMode mode, const
 bool GrinmarkTheme::GrinmarkThemeData::parse(const GrinmarkTheme &theme, const QString &text, ParseMode mode,
                                              const QStringList &exclude, QString *result)
 {
+    // what a text without emoticons gives back: the text itself, without a copy
     *result = text;
-    if (!theme.d->provider)
+    if (!theme.d->provider || text.isEmpty())
         return true;
+    const GrinmarkMatcher &matcher = GrinmarkProviderPrivate::get(theme.d->provider)->matcher();
+    if (matcher.m_records.isEmpty())
+        return true;
+    mode = effectiveMode(mode | SkipHTML);
+
     QVarLengthArray<Match, 64> matches;
-    scan(*GrinmarkProviderPrivate::get(theme.d->provider), text, mode | SkipHTML,
-         [&matches](int pos, int length, const GrinmarkProvider::Emoticon &e) {
-             matches.append(Match{pos, length, &e});
+    const bool excluding = !exclude.isEmpty();
+    scan(matcher, text, mode & StrictParse, true,
+         [&matches, &exclude, excluding](int pos, int length, const GrinmarkProvider::Emoticon &e) {
+             const bool excluded = excluding && exclude.contains(e.matchTextEscaped);
+             matches.append(Match{pos, length, excluded ? &e.matchTextEscaped : &e.picHTMLCode});
          });
     if (matches.isEmpty())
         return true;
 
-    const auto replacement = [&exclude](const GrinmarkProvider::Emoticon &e) -> const QString & {
-        return exclude.contains(e.matchTextEscaped) ? e.matchTextEscaped : e.picHTMLCode;
-    };
     // 64 bits: millions of elements of a few hundred characters overflow an int
     qint64 size = text.size();
     for (const Match &m : matches)
-        size += replacement(*m.emoticon).size() - m.length;
+        size += m.replacement->size() - m.length;
     if (size > s_maxStringSize) {
         qCWarning(GRINMARK_CORE) << "The parsed text would be too long:" << size << "characters; it is left unparsed";
         return false;
     }
 
-    QString out;
-    out.reserve(int(size));
+    QString out(int(size), Qt::Uninitialized);
+    QChar *to = out.data();
+    const QChar *from = text.constData();
     int cursor = 0;
     for (const Match &m : matches) {
-        out.append(text.constData() + cursor, m.pos - cursor);
-        out.append(replacement(*m.emoticon));
+        std::memcpy(to, from + cursor, (m.pos - cursor) * sizeof(QChar));
+        to += m.pos - cursor;
+        std::memcpy(to, m.replacement->constData(), m.replacement->size() * sizeof(QChar));
+        to += m.replacement->size();
         cursor = m.pos + m.length;
     }
-    out.append(text.constData() + cursor, text.size() - cursor);
+    std::memcpy(to, from + cursor, (text.size() - cursor) * sizeof(QChar));
     *result = out;
     return true;
 }
