@@ -51,8 +51,8 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
                                             b.first.utf16() + b.first.size());
     });
     m_nodes.clear();
+    m_asciiChildren.clear();
     m_nodes.append(Node());
-    std::fill(std::begin(m_ascii), std::end(m_ascii), -1);
 
     // Breadth first, so that the children of a node are made side by side. A range
     // holds the needles that share the prefix of its node.
@@ -87,12 +87,20 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
         m_nodes[range.m_node].m_firstChild = firstChild;
         m_nodes[range.m_node].m_childCount = m_nodes.size() - firstChild;
     }
-    const Node &root = m_nodes.at(0);
-    for (int i = root.m_firstChild; i < root.m_firstChild + root.m_childCount; ++i) {
-        if (m_nodes.at(i).m_unit < 0x80)
-            m_ascii[m_nodes.at(i).m_unit] = i;
+    // a table for the root and every node with many children, instead of a search
+    for (int n = 0; n < m_nodes.size(); ++n) {
+        Node &node = m_nodes[n];
+        if (n && node.m_childCount <= s_fewChildren)
+            continue;
+        node.m_asciiChildren = m_asciiChildren.size();
+        m_asciiChildren.insert(m_asciiChildren.size(), 0x80, -1);
+        for (int i = node.m_firstChild; i < node.m_firstChild + node.m_childCount; ++i) {
+            if (m_nodes.at(i).m_unit < 0x80)
+                m_asciiChildren[node.m_asciiChildren + m_nodes.at(i).m_unit] = i;
+        }
     }
     m_nodes.squeeze();
+    m_asciiChildren.squeeze();
 }
 
 // The pairs of units that can begin a needle of the trie.

@@ -5,8 +5,12 @@
 #include "grinmarkscan_p.h"
 
 #include <QHash>
+#include <QPair>
+#include <QStringView>
 #include <QScopedPointer>
 #include <QVector>
+
+#include <algorithm>
 
 // The needles of one parse mode (the plain texts, or the escaped ones) as a trie,
 // so that the longest needle at a position is found in one walk.
@@ -18,54 +22,55 @@ struct GrinmarkTrie
         int m_childCount = 0;
         // the record of the needle that ends here, the first one added, or -1
         int m_record = -1;
+        // for a node with many children: where its children for the units below
+        // 0x80 stand in m_asciiChildren, or -1
+        int m_asciiChildren = -1;
         ushort m_unit = 0;
     };
     // m_nodes[0] is the root; the children of a node lie side by side, by unit
     QVector<Node> m_nodes;
-    // the root's child for a first unit below 0x80, or -1
-    int m_ascii[0x80];
+    // 128 entries for each node with many children (the root among them): the child
+    // for that unit, or -1
+    QVector<int> m_asciiChildren;
+
+    static constexpr int s_fewChildren = 8;
 
     int child(const Node &node, ushort unit) const
     {
+        if (node.m_asciiChildren >= 0 && unit < 0x80)
+            return m_asciiChildren.constData()[node.m_asciiChildren + unit];
         const Node *first = m_nodes.constData() + node.m_firstChild;
-        if (node.m_childCount <= 8) {
+        if (node.m_childCount <= s_fewChildren) {
             for (int i = 0; i < node.m_childCount; ++i) {
                 if (first[i].m_unit == unit)
                     return node.m_firstChild + i;
             }
             return -1;
         }
-        int low = 0;
-        int high = node.m_childCount;
-        while (low < high) {
-            const int mid = (low + high) / 2;
-            if (first[mid].m_unit < unit)
-                low = mid + 1;
-            else
-                high = mid;
-        }
-        return low < node.m_childCount && first[low].m_unit == unit ? node.m_firstChild + low : -1;
+        const Node *at = std::lower_bound(first, first + node.m_childCount, unit,
+                                          [](const Node &n, ushort u) { return n.m_unit < u; });
+        return at != first + node.m_childCount && at->m_unit == unit ? int(at - m_nodes.constData()) : -1;
     }
 
     // The record of the longest needle that stands at data[pos], or -1; *matched is its length.
     int longest(const ushort *data, int pos, int length, int *matched) const
     {
         const Node *nodes = m_nodes.constData();
-        const ushort unit = data[pos];
-        int node = unit < 0x80 ? m_ascii[unit] : child(nodes[0], unit);
+        int node = child(nodes[0], data[pos]);
         if (node < 0)
             return -1;
         int record = nodes[node].m_record;
-        *matched = 1;
+        int end = pos + 1;
         for (int i = pos + 1; i < length && nodes[node].m_childCount; ++i) {
             node = child(nodes[node], data[i]);
             if (node < 0)
                 break;
             if (nodes[node].m_record >= 0) {
                 record = nodes[node].m_record;
-                *matched = i - pos + 1;
+                end = i + 1;
             }
         }
+        *matched = end - pos;
         return record;
     }
 

@@ -79,99 +79,217 @@ struct GrinmarkScanTables
     void finish();
 };
 
-// A kernel: the first position from `from` on that can matter, or `length`.
-using GrinmarkScanKernel = int (*)(const GrinmarkScanTables &tables, const ushort *data, int from, int length);
-
-inline int grinmarkNextScalar(const GrinmarkScanTables &tables, const ushort *data, int from, int length)
+// The kernels of one tier, as static functions:
+//   flags(tables, at)          bit i set where at[i] may matter, for 64 units (at[64] to at[71]
+//                              are read too); a vector tier may set more bits than the table
+//   find(data, from, length, unit)   the first `unit` from `from` on, or length
+//   findMarkup(data, from, length)   the first of < > " ' from `from` on, or length
+// and s_recheck: whether a flag is worth checking against the table before the parser
+// looks at its position. Looking at a position that cannot matter changes nothing.
+struct GrinmarkScalarTier
 {
-    int p = from;
-    for (; p + 1 < length; ++p) {
-        if (tables.test(data[p], data[p + 1]))
-            return p;
+    static constexpr bool s_recheck = false; // exact
+
+    static quint64 flags(const GrinmarkScanTables &tables, const ushort *at)
+    {
+        quint64 flags = 0;
+        for (int i = 0; i < 64; ++i)
+            flags |= quint64(tables.test(at[i], at[i + 1])) << i;
+        return flags;
     }
-    // the last unit has no successor; 0 stands for it (a false hit costs only a look)
-    if (p < length && tables.test(data[p], 0))
-        return p;
-    return length;
-}
+
+    static int find(const ushort *data, int from, int length, ushort unit)
+    {
+        while (from < length && data[from] != unit)
+            ++from;
+        return from;
+    }
+
+    static int findMarkup(const ushort *data, int from, int length)
+    {
+        for (; from < length; ++from) {
+            const ushort c = data[from];
+            if (c == '<' || c == '>' || c == '"' || c == '\'')
+                break;
+        }
+        return from;
+    }
+};
 
 #ifdef GRINMARK_SCAN_X86
 
-// Re-checks the positions that a vector step flagged, in text order.
-inline int grinmarkRecheck(const GrinmarkScanTables &tables, const ushort *data, int p, unsigned mask)
+struct GrinmarkSse2Tier
 {
-    while (mask) {
-        const int q = p + __builtin_ctz(mask);
-        if (tables.test(data[q], data[q + 1]))
-            return q;
-        mask &= mask - 1;
-    }
-    return -1;
-}
+    // common letters among the first units give many false flags
+    static constexpr bool s_recheck = true;
 
-__attribute__((target("sse2"))) inline int grinmarkNextSse2(const GrinmarkScanTables &tables, const ushort *data,
-                                                            int from, int length)
-{
-    const int count = tables.m_byteCount;
-    if (count < 0)
-        return grinmarkNextScalar(tables, data, from, length);
-    __m128i bytes[GrinmarkScanTables::s_maxBytes];
-    for (int k = 0; k < count; ++k)
-        bytes[k] = _mm_set1_epi8(char(tables.m_bytes[k]));
-    int p = from;
-    // the re-check reads the unit after the last of the 16
-    for (; p + 17 <= length; p += 16) {
-        const __m128i units = _mm_packs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + p)),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + p + 8)));
-        __m128i hits = _mm_setzero_si128();
-        for (int k = 0; k < count; ++k)
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(units, bytes[k]));
-        const unsigned mask = unsigned(_mm_movemask_epi8(hits));
-        if (mask) {
-            const int q = grinmarkRecheck(tables, data, p, mask);
-            if (q >= 0)
-                return q;
+    // 16 units as bytes, by signed saturation (see m_bytes)
+    __attribute__((target("sse2"))) static __m128i bytes(const ushort *at)
+    {
+        return _mm_packs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 8)));
+    }
+
+    __attribute__((target("sse2"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at)
+    {
+        const int count = tables.m_byteCount;
+        if (count < 0)
+            return GrinmarkScalarTier::flags(tables, at);
+        quint64 flags = 0;
+        for (int block = 0; block < 4; ++block) {
+            const __m128i units = bytes(at + 16 * block);
+            __m128i hits = _mm_setzero_si128();
+            for (int k = 0; k < count; ++k)
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(units, _mm_set1_epi8(char(tables.m_bytes[k]))));
+            flags |= quint64(unsigned(_mm_movemask_epi8(hits))) << (16 * block);
         }
+        return flags;
     }
-    return grinmarkNextScalar(tables, data, p, length);
-}
 
-__attribute__((target("ssse3"))) inline __m128i grinmarkClassify(__m128i bytes, __m128i low, __m128i high)
-{
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    return _mm_and_si128(_mm_shuffle_epi8(low, _mm_and_si128(bytes, nibble)),
-                         _mm_shuffle_epi8(high, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble)));
-}
-
-__attribute__((target("ssse3"))) inline int grinmarkNextSsse3(const GrinmarkScanTables &tables, const ushort *data,
-                                                              int from, int length)
-{
-    const auto table = [](const quint8 *t) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(t)); };
-    const __m128i firstLow = table(tables.m_firstLow);
-    const __m128i firstHigh = table(tables.m_firstHigh);
-    const __m128i nextLow = table(tables.m_nextLow);
-    const __m128i nextHigh = table(tables.m_nextHigh);
-    const __m128i zero = _mm_setzero_si128();
-    int p = from;
-    // each of the 16 units is classified with its successor, so one more is read
-    for (; p + 17 <= length; p += 16) {
-        const __m128i *at = reinterpret_cast<const __m128i *>(data + p);
-        const __m128i *after = reinterpret_cast<const __m128i *>(data + p + 1);
-        const __m128i units = _mm_packs_epi16(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
-        const __m128i nexts = _mm_packs_epi16(_mm_loadu_si128(after), _mm_loadu_si128(after + 1));
-        const __m128i buckets = _mm_and_si128(grinmarkClassify(units, firstLow, firstHigh),
-                                              grinmarkClassify(nexts, nextLow, nextHigh));
-        const unsigned mask = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(buckets, zero))) & 0xFFFF;
-        if (mask) {
-            const int q = grinmarkRecheck(tables, data, p, mask);
-            if (q >= 0)
-                return q;
+    // The first position from `from` on whose unit the mask function picks.
+    template<typename Mask, typename Unit>
+    __attribute__((target("sse2"))) static int search(const ushort *data, int from, int length, Mask mask, Unit unit)
+    {
+        for (; from + 8 <= length; from += 8) {
+            const unsigned bits = unsigned(_mm_movemask_epi8(mask(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from)))));
+            if (bits)
+                return from + __builtin_ctz(bits) / 2;
         }
+        while (from < length && !unit(data[from]))
+            ++from;
+        return from;
     }
-    return grinmarkNextScalar(tables, data, p, length);
-}
+
+    __attribute__((target("sse2"))) static int find(const ushort *data, int from, int length, ushort unit)
+    {
+        const __m128i wanted = _mm_set1_epi16(short(unit));
+        return search(
+            data, from, length, [wanted](__m128i v) { return _mm_cmpeq_epi16(v, wanted); },
+            [unit](ushort c) { return c == unit; });
+    }
+
+    __attribute__((target("sse2"))) static int findMarkup(const ushort *data, int from, int length)
+    {
+        const __m128i lt = _mm_set1_epi16('<');
+        const __m128i gt = _mm_set1_epi16('>');
+        const __m128i dq = _mm_set1_epi16('"');
+        const __m128i sq = _mm_set1_epi16('\'');
+        return search(
+            data, from, length,
+            [=](__m128i v) {
+                return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, gt)),
+                                    _mm_or_si128(_mm_cmpeq_epi16(v, dq), _mm_cmpeq_epi16(v, sq)));
+            },
+            [](ushort c) { return c == '<' || c == '>' || c == '"' || c == '\''; });
+    }
+};
+
+struct GrinmarkSsse3Tier : GrinmarkSse2Tier
+{
+    // the buckets leave few false flags
+    static constexpr bool s_recheck = false;
+
+    // Each unit is classified with its successor: a pair can matter when the buckets
+    // of the unit's two nibbles and of the successor's two nibbles have one in common.
+    // The successor's nibbles are the unit's, shifted by one byte across blocks.
+    __attribute__((target("ssse3"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at)
+    {
+        const auto table = [](const quint8 *t) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(t)); };
+        const __m128i firstLow = table(tables.m_firstLow);
+        const __m128i firstHigh = table(tables.m_firstHigh);
+        const __m128i nextLow = table(tables.m_nextLow);
+        const __m128i nextHigh = table(tables.m_nextHigh);
+        const __m128i nibble = _mm_set1_epi8(0x0F);
+        const __m128i zero = _mm_setzero_si128();
+        const auto low = [nibble](__m128i b) { return _mm_and_si128(b, nibble); };
+        const auto high = [nibble](__m128i b) { return _mm_and_si128(_mm_srli_epi16(b, 4), nibble); };
+
+        __m128i units = bytes(at);
+        __m128i lows = low(units);
+        __m128i highs = high(units);
+        quint64 flags = 0;
+        for (int block = 0; block < 4; ++block) {
+            // only the first byte of what follows the last block counts
+            const __m128i after = block < 3 ? bytes(at + 16 * (block + 1))
+                                            : _mm_packs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 64)), zero);
+            const __m128i afterLows = low(after);
+            const __m128i afterHighs = high(after);
+            const __m128i first = _mm_and_si128(_mm_shuffle_epi8(firstLow, lows), _mm_shuffle_epi8(firstHigh, highs));
+            const __m128i next = _mm_and_si128(_mm_shuffle_epi8(nextLow, _mm_alignr_epi8(afterLows, lows, 1)),
+                                               _mm_shuffle_epi8(nextHigh, _mm_alignr_epi8(afterHighs, highs, 1)));
+            const unsigned none = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(first, next), zero)));
+            flags |= quint64(~none & 0xFFFF) << (16 * block);
+            lows = afterLows;
+            highs = afterHighs;
+        }
+        return flags;
+    }
+};
 
 #endif
+
+// The positions of a text that the tables flag, in order, 64 units at a time; a
+// vector tier hands out some more.
+template<typename Tier>
+class GrinmarkCandidates
+{
+public:
+    GrinmarkCandidates(const GrinmarkScanTables &tables, const ushort *data, int length)
+        : m_tables(tables)
+        , m_data(data)
+        , m_length(length)
+    {
+    }
+
+    // The first flagged position from `from` on, or the length; `from` never goes back.
+    int next(int from)
+    {
+        for (;;) {
+            if (from >= m_end) {
+                if (from >= m_length)
+                    return m_length;
+                fill(from);
+            }
+            quint64 flags = m_flags & (~quint64(0) << (from - m_base));
+            while (flags) {
+                const int at = m_base + __builtin_ctzll(flags);
+                if (!Tier::s_recheck || m_tables.test(m_data[at], at + 1 < m_length ? m_data[at + 1] : 0)) {
+                    m_flags = flags;
+                    return at;
+                }
+                flags &= flags - 1;
+            }
+            m_flags = 0;
+            from = m_end;
+        }
+    }
+
+private:
+    void fill(int from)
+    {
+        m_base = from;
+        if (from + 72 <= m_length) {
+            m_flags = Tier::flags(m_tables, m_data + from);
+            m_end = from + 64;
+            return;
+        }
+        // The last units go through the kernel from a copy padded with zeros, which
+        // is what the last one is tested with for want of a successor.
+        ushort tail[80] = {};
+        const int count = m_length - from;
+        std::memcpy(tail, m_data + from, count * sizeof(ushort));
+        const int flagged = count < 64 ? count : 64;
+        m_flags = Tier::flags(m_tables, tail) & (~quint64(0) >> (64 - flagged));
+        m_end = from + flagged;
+    }
+
+    const GrinmarkScanTables &m_tables;
+    const ushort *m_data;
+    int m_length;
+    int m_base = 0;
+    int m_end = 0;
+    quint64 m_flags = 0;
+};
 
 enum class GrinmarkScanTier {
     Scalar,
@@ -197,20 +315,6 @@ inline GrinmarkScanTier grinmarkScanTier()
     else if (wanted && std::strcmp(wanted, "sse2") == 0 && tier > GrinmarkScanTier::Sse2)
         tier = GrinmarkScanTier::Sse2;
     return tier;
-}
-
-inline GrinmarkScanKernel grinmarkScanKernel(GrinmarkScanTier tier)
-{
-    switch (tier) {
-#ifdef GRINMARK_SCAN_X86
-    case GrinmarkScanTier::Ssse3:
-        return grinmarkNextSsse3;
-    case GrinmarkScanTier::Sse2:
-        return grinmarkNextSse2;
-#endif
-    default:
-        return grinmarkNextScalar;
-    }
 }
 
 // How often a byte stands in chat text, roughly: the buckets are chosen so that the

@@ -17,9 +17,13 @@ struct Match
 {
     int pos;
     int length;
-    // the element, or the text itself for an excluded emoticon
-    const QString *replacement;
+    int record;
+    // parseEmoticons: what goes in its place
+    const QString *put;
 };
+
+// Most texts have few emoticons: these stay on the stack.
+using Matches = QVarLengthArray<Match, 64>;
 
 }
 
@@ -28,10 +32,12 @@ struct Match
 static constexpr qint64 s_maxStringSize =
     (qint64(std::numeric_limits<int>::max()) - qint64(sizeof(QArrayData))) / qint64(sizeof(QChar)) - 1;
 
+// a-z, A-Z, 0-9 and #, as bits of the units below 0x80
+static constexpr quint64 s_entityName[2] = {0x03FF000800000000, 0x07FFFFFE07FFFFFE};
+
 static inline bool continuesEntityName(ushort unit)
 {
-    return (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') || (unit >= '0' && unit <= '9')
-        || unit == '#';
+    return unit < 0x80 && ((s_entityName[unit >> 6] >> (unit & 63)) & 1);
 }
 
 static inline bool separatesAfter(ushort unit)
@@ -49,13 +55,8 @@ static inline bool isHtmlSpace(ushort unit)
     return unit == ' ' || unit == '\t' || unit == '\n' || unit == '\f' || unit == '\r';
 }
 
-static inline int find(const ushort *data, int from, int length, ushort unit)
-{
-    return int(std::find(data + from, data + length, unit) - data);
-}
-
 // A quote inside a tag opens an attribute value only after "=" (spaces allowed between).
-static bool opensValue(const ushort *data, int pos, int tagStart)
+static inline bool opensValue(const ushort *data, int pos, int tagStart)
 {
     int i = pos - 1;
     while (i > tagStart && isHtmlSpace(data[i]))
@@ -67,52 +68,48 @@ static bool opensValue(const ushort *data, int pos, int tagStart)
 // not end. "<a" in a tag starts a link, and a tag whose last character before ">" is
 // "a" ends it. A ">" in a quoted value does not end the tag: the text after it would
 // become live markup once an element is put in.
-static int passTag(const ushort *data, int pos, int length, bool *inLink)
+template<typename Tier>
+static inline int passTag(const ushort *data, int pos, int length, bool *inLink)
 {
     const int tagStart = pos;
-    for (int i = pos + 1; i < length; ++i) {
+    int i = pos + 1;
+    if (i < length && data[i] == 'a')
+        *inLink = true;
+    for (;;) {
+        i = Tier::findMarkup(data, i, length);
+        if (i >= length)
+            return length;
         const ushort c = data[i];
         if (c == '>') {
             if (data[i - 1] == 'a')
                 *inLink = false;
             return i + 1;
         }
-        if (c == 'a' && data[i - 1] == '<')
-            *inLink = true;
-        else if ((c == '"' || c == '\'') && opensValue(data, i, tagStart))
-            i = find(data, i + 1, length, c);
+        if (c == '<') {
+            if (i + 1 < length && data[i + 1] == 'a')
+                *inLink = true;
+        } else if (opensValue(data, i, tagStart)) {
+            i = Tier::find(data, i + 1, length, c);
+            if (i >= length)
+                return length;
+        }
+        ++i;
     }
-    return length;
 }
 
-static GrinmarkScanKernel scanKernel()
-{
-    static const GrinmarkScanKernel kernel = grinmarkScanKernel(grinmarkScanTier());
-    return kernel;
-}
-
-static GrinmarkTheme::ParseMode effectiveMode(GrinmarkTheme::ParseMode mode)
-{
-    if (!(mode & (GrinmarkTheme::StrictParse | GrinmarkTheme::RelaxedParse)))
-        mode |= Grinmark::parseMode();
-    return mode;
-}
-
-// Calls found(pos, length, emoticon) for every emoticon recognised, in text order.
+// Appends every emoticon recognised to matches, in text order.
 //
 // This is the parser's state machine run only where something can change. Outside
 // tags, links and entities a position matters only when the skip tables flag it;
 // the others would only become the previous character, which is read back from the
 // text when a rule needs it. A tag is searched for its end, a link for its next tag,
 // and an entity is stepped through one position at a time until it ends.
-template<typename Found>
-static void scan(const GrinmarkMatcher &matcher, const QString &message, bool strict, bool skip, Found found)
+template<typename Tier>
+static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int length, bool strict, bool skip,
+                        Matches &matches)
 {
-    const GrinmarkScanKernel next = scanKernel();
-    const ushort *data = reinterpret_cast<const ushort *>(message.constData());
-    const int length = message.size();
     const GrinmarkTrie &trie = skip ? matcher.m_escaped : matcher.m_plain;
-    const GrinmarkScanTables &tables = skip ? matcher.m_htmlScan : matcher.m_plainScan;
+    GrinmarkCandidates<Tier> candidates(skip ? matcher.m_htmlScan : matcher.m_plainScan, data, length);
 
     bool inLink = false;
     bool inEntity = false;
@@ -123,13 +120,13 @@ static void scan(const GrinmarkMatcher &matcher, const QString &message, bool st
     int pos = 0;
     while (pos < length) {
         if (inLink) {
-            pos = find(data, pos, length, '<');
+            pos = Tier::find(data, pos, length, '<');
             if (pos < length)
-                pos = passTag(data, pos, length, &inLink);
+                pos = passTag<Tier>(data, pos, length, &inLink);
             continue;
         }
         if (!inEntity) {
-            pos = next(tables, data, pos, length);
+            pos = candidates.next(pos);
             if (pos >= length)
                 break;
         }
@@ -137,7 +134,7 @@ static void scan(const GrinmarkMatcher &matcher, const QString &message, bool st
         if (skip) {
             if (c == '<') {
                 inEntity = false;
-                pos = passTag(data, pos, length, &inLink);
+                pos = passTag<Tier>(data, pos, length, &inLink);
                 continue;
             }
             if (c == '&')
@@ -154,7 +151,7 @@ static void scan(const GrinmarkMatcher &matcher, const QString &message, bool st
         int n = 0;
         const int record = trie.longest(data, pos, length, &n);
         if (record >= 0 && (!strict || pos + n >= length || separatesAfter(data[pos + n]))) {
-            found(pos, n, matcher.m_records.at(record));
+            matches.append(Match{pos, n, record, nullptr});
             resumePrevious = c;
             pos += n;
             resumeAt = pos;
@@ -174,6 +171,54 @@ static void scan(const GrinmarkMatcher &matcher, const QString &message, bool st
         }
         ++pos;
     }
+}
+
+// One copy of the scan for each tier, with the tier's kernels inlined into it.
+static void scanScalar(const GrinmarkMatcher &matcher, const ushort *data, int length, bool strict, bool skip,
+                       Matches &matches)
+{
+    scan<GrinmarkScalarTier>(matcher, data, length, strict, skip, matches);
+}
+
+#ifdef GRINMARK_SCAN_X86
+__attribute__((flatten)) static void scanSse2(const GrinmarkMatcher &matcher, const ushort *data, int length,
+                                              bool strict, bool skip, Matches &matches)
+{
+    scan<GrinmarkSse2Tier>(matcher, data, length, strict, skip, matches);
+}
+
+__attribute__((target("ssse3"), flatten)) static void scanSsse3(const GrinmarkMatcher &matcher, const ushort *data,
+                                                                int length, bool strict, bool skip, Matches &matches)
+{
+    scan<GrinmarkSsse3Tier>(matcher, data, length, strict, skip, matches);
+}
+#endif
+
+static void findEmoticons(const GrinmarkMatcher &matcher, const QString &text, GrinmarkTheme::ParseMode mode,
+                          Matches &matches)
+{
+    using Scan = void (*)(const GrinmarkMatcher &, const ushort *, int, bool, bool, Matches &);
+    static const Scan scanner = [] {
+        switch (grinmarkScanTier()) {
+#ifdef GRINMARK_SCAN_X86
+        case GrinmarkScanTier::Ssse3:
+            return Scan(scanSsse3);
+        case GrinmarkScanTier::Sse2:
+            return Scan(scanSse2);
+#endif
+        default:
+            return Scan(scanScalar);
+        }
+    }();
+    scanner(matcher, reinterpret_cast<const ushort *>(text.constData()), text.size(), mode & GrinmarkTheme::StrictParse,
+            mode & GrinmarkTheme::SkipHTML, matches);
+}
+
+static GrinmarkTheme::ParseMode effectiveMode(GrinmarkTheme::ParseMode mode)
+{
+    if (!(mode & (GrinmarkTheme::StrictParse | GrinmarkTheme::RelaxedParse)))
+        mode |= Grinmark::parseMode();
+    return mode;
 }
 
 bool GrinmarkTheme::Token::operator==(const Token &other) const
@@ -208,15 +253,17 @@ QList<GrinmarkTheme::Token> GrinmarkTheme::tokenize(const QString &message, Pars
     QList<Token> tokens;
     if (!d->provider)
         return tokens;
-    mode = effectiveMode(mode);
+    const GrinmarkMatcher &matcher = GrinmarkProviderPrivate::get(d->provider)->matcher();
+    Matches matches;
+    findEmoticons(matcher, message, effectiveMode(mode), matches);
     int cursor = 0;
-    scan(GrinmarkProviderPrivate::get(d->provider)->matcher(), message, mode & StrictParse, mode & SkipHTML,
-         [&](int pos, int length, const GrinmarkProvider::Emoticon &e) {
-             if (pos > cursor)
-                 tokens.append(Token(Text, message.mid(cursor, pos - cursor)));
-             tokens.append(Token(Image, e.matchTextEscaped, e.picPath, e.picHTMLCode));
-             cursor = pos + length;
-         });
+    for (const Match &m : matches) {
+        if (m.pos > cursor)
+            tokens.append(Token(Text, message.mid(cursor, m.pos - cursor)));
+        const GrinmarkProvider::Emoticon &e = matcher.m_records.at(m.record);
+        tokens.append(Token(Image, e.matchTextEscaped, e.picPath, e.picHTMLCode));
+        cursor = m.pos + m.length;
+    }
     if (tokens.isEmpty())
         tokens.append(Token(Text, message));
     else if (cursor < message.size())
@@ -224,42 +271,34 @@ QList<GrinmarkTheme::Token> GrinmarkTheme::tokenize(const QString &message, Pars
     return tokens;
 }
 
-QString GrinmarkTheme::parseEmoticons(const QString &text, ParseMode mode, const QStringList &exclude) const
+// parseEmoticons; *fits is false, and the text comes back as it was, when the
+// result would be too long for a QString.
+static QString parse(const GrinmarkProvider *provider, const QString &text, GrinmarkTheme::ParseMode mode,
+                     const QStringList &exclude, bool *fits)
 {
-    QString result;
-    GrinmarkThemeData::parse(*this, text, mode, exclude, &result);
-    return result;
-}
-
-bool GrinmarkTheme::GrinmarkThemeData::parse(const GrinmarkTheme &theme, const QString &text, ParseMode mode,
-                                             const QStringList &exclude, QString *result)
-{
+    *fits = true;
     // what a text without emoticons gives back: the text itself, without a copy
-    *result = text;
-    if (!theme.d->provider || text.isEmpty())
-        return true;
-    const GrinmarkMatcher &matcher = GrinmarkProviderPrivate::get(theme.d->provider)->matcher();
+    if (!provider || text.isEmpty())
+        return text;
+    const GrinmarkMatcher &matcher = GrinmarkProviderPrivate::get(provider)->matcher();
     if (matcher.m_records.isEmpty())
-        return true;
-    mode = effectiveMode(mode | SkipHTML);
-
-    QVarLengthArray<Match, 64> matches;
-    const bool excluding = !exclude.isEmpty();
-    scan(matcher, text, mode & StrictParse, true,
-         [&matches, &exclude, excluding](int pos, int length, const GrinmarkProvider::Emoticon &e) {
-             const bool excluded = excluding && exclude.contains(e.matchTextEscaped);
-             matches.append(Match{pos, length, excluded ? &e.matchTextEscaped : &e.picHTMLCode});
-         });
+        return text;
+    Matches matches;
+    findEmoticons(matcher, text, effectiveMode(mode | GrinmarkTheme::SkipHTML), matches);
     if (matches.isEmpty())
-        return true;
+        return text;
 
     // 64 bits: millions of elements of a few hundred characters overflow an int
     qint64 size = text.size();
-    for (const Match &m : matches)
-        size += m.replacement->size() - m.length;
+    for (Match &m : matches) {
+        const GrinmarkProvider::Emoticon &e = matcher.m_records.at(m.record);
+        m.put = !exclude.isEmpty() && exclude.contains(e.matchTextEscaped) ? &e.matchTextEscaped : &e.picHTMLCode;
+        size += m.put->size() - m.length;
+    }
     if (size > s_maxStringSize) {
         qCWarning(GRINMARK_CORE) << "The parsed text would be too long:" << size << "characters; it is left unparsed";
-        return false;
+        *fits = false;
+        return text;
     }
 
     QString out(int(size), Qt::Uninitialized);
@@ -269,13 +308,26 @@ bool GrinmarkTheme::GrinmarkThemeData::parse(const GrinmarkTheme &theme, const Q
     for (const Match &m : matches) {
         std::memcpy(to, from + cursor, (m.pos - cursor) * sizeof(QChar));
         to += m.pos - cursor;
-        std::memcpy(to, m.replacement->constData(), m.replacement->size() * sizeof(QChar));
-        to += m.replacement->size();
+        std::memcpy(to, m.put->constData(), m.put->size() * sizeof(QChar));
+        to += m.put->size();
         cursor = m.pos + m.length;
     }
     std::memcpy(to, from + cursor, (text.size() - cursor) * sizeof(QChar));
-    *result = out;
-    return true;
+    return out;
+}
+
+QString GrinmarkTheme::parseEmoticons(const QString &text, ParseMode mode, const QStringList &exclude) const
+{
+    bool fits;
+    return parse(d->provider, text, mode, exclude, &fits);
+}
+
+bool GrinmarkTheme::GrinmarkThemeData::parse(const GrinmarkTheme &theme, const QString &text, ParseMode mode,
+                                             const QStringList &exclude, QString *result)
+{
+    bool fits;
+    *result = ::parse(theme.d->provider, text, mode, exclude, &fits);
+    return fits;
 }
 
 bool GrinmarkTheme::loadTheme(const QString &path)

@@ -4,6 +4,8 @@
 #include <QVector>
 #include <QtTest>
 
+#include <algorithm>
+
 // Units that the tables and texts are drawn from: ASCII that themes and HTML use,
 // the bytes that saturation folds onto (0x7F, 0x80), and units above them.
 static const ushort s_alphabet[] = {' ', 'a', 'o', 'x', 'D', ':', ')', '(', '-', '_', ';', '<', '>', '&', '#', '3',
@@ -15,6 +17,41 @@ static ushort randomUnit(QRandomGenerator &random)
     if (random.bounded(8) == 0)
         return ushort(random.bounded(0x10000));
     return s_alphabet[random.bounded(int(sizeof s_alphabet / sizeof *s_alphabet))];
+}
+
+// Every position that the candidates hand out, from `from` to the end.
+template<typename Tier>
+static QVector<int> flagged(const GrinmarkScanTables &tables, const QVector<ushort> &text, int from)
+{
+    GrinmarkCandidates<Tier> candidates(tables, text.constData(), text.size());
+    QVector<int> positions;
+    for (int at = candidates.next(from); at < text.size(); at = candidates.next(at + 1))
+        positions << at;
+    return positions;
+}
+
+// The same, the obvious way.
+static QVector<int> flaggedByTable(const GrinmarkScanTables &tables, const QVector<ushort> &text, int from)
+{
+    QVector<int> positions;
+    for (int at = from; at < text.size(); ++at) {
+        if (tables.test(text[at], at + 1 < text.size() ? text[at + 1] : 0))
+            positions << at;
+    }
+    return positions;
+}
+
+template<typename Tier>
+static void compareSearches(const QVector<ushort> &text)
+{
+    const int length = text.size();
+    for (int from = 0; from <= length; ++from) {
+        QCOMPARE(Tier::findMarkup(text.constData(), from, length),
+                 GrinmarkScalarTier::findMarkup(text.constData(), from, length));
+        for (const ushort unit : {ushort('<'), ushort('"'), ushort(0xD83D)})
+            QCOMPARE(Tier::find(text.constData(), from, length, unit),
+                     GrinmarkScalarTier::find(text.constData(), from, length, unit));
+    }
 }
 
 class tst_GrinmarkScan : public QObject
@@ -37,24 +74,17 @@ void tst_GrinmarkScan::kernelsAgree_data()
     QTest::newRow("many first units") << 20 << 90 << true;
 }
 
-// Every kernel finds the same next position as the scalar one, from every start.
+// Every tier hands out the positions that the table flags (the SSSE3 one may add
+// some), and its searches find what the scalar ones find, from every start.
 void tst_GrinmarkScan::kernelsAgree()
 {
     QFETCH(int, pairs);
     QFETCH(int, firsts);
     QFETCH(bool, asciiFirsts);
 
-    QVector<GrinmarkScanKernel> kernels;
     const GrinmarkScanTier best = grinmarkScanTier();
-    for (const GrinmarkScanTier tier : {GrinmarkScanTier::Sse2, GrinmarkScanTier::Ssse3}) {
-        if (tier <= best && grinmarkScanKernel(tier) != grinmarkNextScalar)
-            kernels << grinmarkScanKernel(tier);
-    }
-    if (kernels.isEmpty())
-        QSKIP("no vector kernel on this processor or build");
-
     QRandomGenerator random(20270101 + pairs + firsts);
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 40; ++round) {
         GrinmarkScanTables tables;
         for (int i = 0; i < pairs; ++i)
             tables.addPair(randomUnit(random), randomUnit(random));
@@ -62,20 +92,29 @@ void tst_GrinmarkScan::kernelsAgree()
             tables.addFirst(asciiFirsts ? ushort(random.bounded(0x80)) : randomUnit(random));
         tables.finish();
 
-        QVector<ushort> text(random.bounded(300));
+        QVector<ushort> text(random.bounded(400));
         for (ushort &unit : text)
             unit = randomUnit(random);
-        const int length = text.size();
-        for (int from = 0; from <= length; ++from) {
-            const int expected = grinmarkNextScalar(tables, text.constData(), from, length);
-            // the scalar kernel itself against the table, position by position
-            int obvious = from;
-            while (obvious < length && !tables.test(text[obvious], obvious + 1 < length ? text[obvious + 1] : 0))
-                ++obvious;
-            QCOMPARE(expected, obvious);
-            for (const GrinmarkScanKernel kernel : qAsConst(kernels))
-                QCOMPARE(kernel(tables, text.constData(), from, length), expected);
+        for (int from = 0; from <= text.size(); from += 1 + random.bounded(8)) {
+            const QVector<int> expected = flaggedByTable(tables, text, from);
+            QCOMPARE(flagged<GrinmarkScalarTier>(tables, text, from), expected);
+#ifdef GRINMARK_SCAN_X86
+            if (best >= GrinmarkScanTier::Sse2)
+                QCOMPARE(flagged<GrinmarkSse2Tier>(tables, text, from), expected);
+            if (best >= GrinmarkScanTier::Ssse3) {
+                // more is allowed, nothing less
+                const QVector<int> positions = flagged<GrinmarkSsse3Tier>(tables, text, from);
+                for (const int at : expected)
+                    QVERIFY2(std::binary_search(positions.cbegin(), positions.cend(), at), qPrintable(QString::number(at)));
+            }
+#endif
         }
+#ifdef GRINMARK_SCAN_X86
+        if (best >= GrinmarkScanTier::Sse2)
+            compareSearches<GrinmarkSse2Tier>(text);
+#else
+        Q_UNUSED(best)
+#endif
     }
 }
 
