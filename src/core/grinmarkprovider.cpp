@@ -51,7 +51,7 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
                                             b.first.utf16() + b.first.size());
     });
     m_nodes.clear();
-    m_asciiChildren.clear();
+    m_tables.clear();
     m_nodes.append(Node());
 
     // Breadth first, so that the children of a node are made side by side. A range
@@ -87,20 +87,28 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
         m_nodes[range.m_node].m_firstChild = firstChild;
         m_nodes[range.m_node].m_childCount = m_nodes.size() - firstChild;
     }
-    // a table for the root and every node with many children, instead of a search
+    // A table instead of a search for the root and every node with many children:
+    // over all its children when they lie close together (the low surrogates after a
+    // high one), else over those below 0x80.
     for (int n = 0; n < m_nodes.size(); ++n) {
         Node &node = m_nodes[n];
-        if (n && node.m_childCount <= s_fewChildren)
+        if ((n && node.m_childCount <= s_fewChildren) || !node.m_childCount)
             continue;
-        node.m_asciiChildren = m_asciiChildren.size();
-        m_asciiChildren.insert(m_asciiChildren.size(), 0x80, -1);
+        const int low = m_nodes.at(node.m_firstChild).m_unit;
+        const int high = m_nodes.at(node.m_firstChild + node.m_childCount - 1).m_unit;
+        node.m_tableHasAll = high - low < qMax(0x80, 4 * node.m_childCount);
+        node.m_tableBase = node.m_tableHasAll ? ushort(low) : 0;
+        node.m_tableSize = node.m_tableHasAll ? high - low + 1 : 0x80;
+        node.m_table = m_tables.size();
+        m_tables.insert(m_tables.size(), node.m_tableSize, -1);
         for (int i = node.m_firstChild; i < node.m_firstChild + node.m_childCount; ++i) {
-            if (m_nodes.at(i).m_unit < 0x80)
-                m_asciiChildren[node.m_asciiChildren + m_nodes.at(i).m_unit] = i;
+            const int at = m_nodes.at(i).m_unit - node.m_tableBase;
+            if (at < node.m_tableSize)
+                m_tables[node.m_table + at] = i;
         }
     }
     m_nodes.squeeze();
-    m_asciiChildren.squeeze();
+    m_tables.squeeze();
 }
 
 // The pairs of units that can begin a needle of the trie.

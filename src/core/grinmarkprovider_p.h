@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <algorithm>
+
 // The needles of one parse mode (the plain texts, or the escaped ones) as a trie,
 // so that the longest needle at a position is found in one walk.
 struct GrinmarkTrie
@@ -22,57 +24,72 @@ struct GrinmarkTrie
         int m_childCount = 0;
         // the record of the needle that ends here, the first one added, or -1
         int m_record = -1;
-        // for a node with many children: where its children for the units below
-        // 0x80 stand in m_asciiChildren, or -1
-        int m_asciiChildren = -1;
+        // A node with many children finds those from m_tableBase on, m_tableSize of
+        // them, at m_table in m_tables; the others, if any, by a search.
+        int m_table = 0;
+        int m_tableSize = 0;
+        ushort m_tableBase = 0;
+        bool m_tableHasAll = false;
         ushort m_unit = 0;
     };
-    // m_nodes[0] is the root; the children of a node lie side by side, by unit
+    // m_nodes[0] is the root; the children of a node lie side by side, by unit, and
+    // the nodes near the root, which most walks visit, come first
     QVector<Node> m_nodes;
-    // 128 entries for each node with many children (the root among them): the child
-    // for that unit, or -1
-    QVector<int> m_asciiChildren;
+    // for each unit of a node's table: its child, or -1
+    QVector<int> m_tables;
 
     static constexpr int s_fewChildren = 8;
 
-    int child(const Node &node, ushort unit) const
+    // What a walk reads, in plain pointers: the parser keeps them in registers, where
+    // the containers would be read again after every store.
+    struct Walker
     {
-        if (node.m_asciiChildren >= 0 && unit < 0x80)
-            return m_asciiChildren.constData()[node.m_asciiChildren + unit];
-        const Node *first = m_nodes.constData() + node.m_firstChild;
-        if (node.m_childCount <= s_fewChildren) {
-            for (int i = 0; i < node.m_childCount; ++i) {
-                if (first[i].m_unit == unit)
-                    return node.m_firstChild + i;
-            }
-            return -1;
-        }
-        const Node *at = std::lower_bound(first, first + node.m_childCount, unit,
-                                          [](const Node &n, ushort u) { return n.m_unit < u; });
-        return at != first + node.m_childCount && at->m_unit == unit ? int(at - m_nodes.constData()) : -1;
-    }
+        const Node *m_nodes;
+        const int *m_tables;
 
-    // The record of the longest needle that stands at data[pos], or -1; *matched is its length.
-    int longest(const ushort *data, int pos, int length, int *matched) const
-    {
-        const Node *nodes = m_nodes.constData();
-        int node = child(nodes[0], data[pos]);
-        if (node < 0)
-            return -1;
-        int record = nodes[node].m_record;
-        int end = pos + 1;
-        for (int i = pos + 1; i < length && nodes[node].m_childCount; ++i) {
-            node = child(nodes[node], data[i]);
-            if (node < 0)
-                break;
-            if (nodes[node].m_record >= 0) {
-                record = nodes[node].m_record;
-                end = i + 1;
+        int child(const Node &node, ushort unit) const
+        {
+            const unsigned inTable = unsigned(unit - node.m_tableBase);
+            if (inTable < unsigned(node.m_tableSize))
+                return m_tables[node.m_table + inTable];
+            if (node.m_tableHasAll)
+                return -1;
+            const Node *first = m_nodes + node.m_firstChild;
+            if (node.m_childCount <= s_fewChildren) {
+                for (int i = 0; i < node.m_childCount; ++i) {
+                    if (first[i].m_unit == unit)
+                        return node.m_firstChild + i;
+                }
+                return -1;
             }
+            const Node *at = std::lower_bound(first, first + node.m_childCount, unit,
+                                              [](const Node &n, ushort u) { return n.m_unit < u; });
+            return at != first + node.m_childCount && at->m_unit == unit ? int(at - m_nodes) : -1;
         }
-        *matched = end - pos;
-        return record;
-    }
+
+        // The record of the longest needle that stands at data[pos], or -1; *matched is its length.
+        int longest(const ushort *data, int pos, int length, int *matched) const
+        {
+            int node = child(m_nodes[0], data[pos]);
+            if (node < 0)
+                return -1;
+            int record = m_nodes[node].m_record;
+            int end = pos + 1;
+            for (int i = pos + 1; i < length && m_nodes[node].m_childCount; ++i) {
+                node = child(m_nodes[node], data[i]);
+                if (node < 0)
+                    break;
+                if (m_nodes[node].m_record >= 0) {
+                    record = m_nodes[node].m_record;
+                    end = i + 1;
+                }
+            }
+            *matched = end - pos;
+            return record;
+        }
+    };
+
+    Walker walker() const { return Walker{m_nodes.constData(), m_tables.constData()}; }
 
     // needles: the texts with their records, in the order added
     void build(QVector<QPair<QStringView, int>> &needles);

@@ -108,7 +108,7 @@ template<typename Tier>
 static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int length, bool strict, bool skip,
                         Matches &matches)
 {
-    const GrinmarkTrie &trie = skip ? matcher.m_escaped : matcher.m_plain;
+    const GrinmarkTrie::Walker trie = (skip ? matcher.m_escaped : matcher.m_plain).walker();
     GrinmarkCandidates<Tier> candidates(skip ? matcher.m_htmlScan : matcher.m_plainScan, data, length);
 
     bool inLink = false;
