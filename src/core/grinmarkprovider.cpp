@@ -92,6 +92,12 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
     // high one), else over those below 0x80.
     for (int n = 0; n < m_nodes.size(); ++n) {
         Node &node = m_nodes[n];
+        if (node.m_childCount && node.m_childCount <= 4) {
+            for (int lane = 0; lane < 4; ++lane) {
+                const int i = node.m_firstChild + (lane < node.m_childCount ? lane : 0);
+                node.m_fewUnits |= quint64(m_nodes.at(i).m_unit) << (16 * lane);
+            }
+        }
         if ((n && node.m_childCount <= s_fewChildren) || !node.m_childCount)
             continue;
         const int low = m_nodes.at(node.m_firstChild).m_unit;

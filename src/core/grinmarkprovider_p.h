@@ -31,6 +31,9 @@ struct GrinmarkTrie
         ushort m_tableBase = 0;
         bool m_tableHasAll = false;
         ushort m_unit = 0;
+        // the units of up to 4 children in the lanes of one word, the first repeated
+        // in the unused ones
+        quint64 m_fewUnits = 0;
     };
     // m_nodes[0] is the root; the children of a node lie side by side, by unit, and
     // the nodes near the root, which most walks visit, come first
@@ -49,6 +52,13 @@ struct GrinmarkTrie
 
         int child(const Node &node, ushort unit) const
         {
+            if (unsigned(node.m_childCount - 1) < 4u) {
+                // 1 to 4 children: the lowest lane equal to unit, without a branch per child
+                const quint64 ones = 0x0001000100010001ull;
+                const quint64 x = node.m_fewUnits ^ (quint64(unit) * ones);
+                const quint64 equal = (x - ones) & ~x & (ones << 15);
+                return equal ? node.m_firstChild + (__builtin_ctzll(equal) >> 4) : -1;
+            }
             const unsigned inTable = unsigned(unit - node.m_tableBase);
             if (inTable < unsigned(node.m_tableSize))
                 return m_tables[node.m_table + inTable];

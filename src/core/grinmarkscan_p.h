@@ -88,13 +88,15 @@ struct GrinmarkScanTables
 // looks at its position. Looking at a position that cannot matter changes nothing.
 struct GrinmarkScalarTier
 {
-    static constexpr bool s_recheck = false; // exact
+    // The first unit alone, without a branch: most flags fall on a common letter that
+    // seldom begins a pair, so the check of the pair is a well-predicted no.
+    static constexpr bool s_recheck = true;
 
     static quint64 flags(const GrinmarkScanTables &tables, const ushort *at)
     {
         quint64 flags = 0;
         for (int i = 0; i < 64; ++i)
-            flags |= quint64(tables.test(at[i], at[i + 1])) << i;
+            flags |= ((tables.m_first[at[i] >> 6] >> (at[i] & 63)) & 1) << i;
         return flags;
     }
 

@@ -104,9 +104,8 @@ static inline int passTag(const ushort *data, int pos, int length, bool *inLink)
 // the others would only become the previous character, which is read back from the
 // text when a rule needs it. A tag is searched for its end, a link for its next tag,
 // and an entity is stepped through one position at a time until it ends.
-template<typename Tier>
-static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int length, bool strict, bool skip,
-                        Matches &matches)
+template<typename Tier, bool strict, bool skip>
+static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int length, Matches &matches)
 {
     const GrinmarkTrie::Walker trie = (skip ? matcher.m_escaped : matcher.m_plain).walker();
     GrinmarkCandidates<Tier> candidates(skip ? matcher.m_htmlScan : matcher.m_plainScan, data, length);
@@ -173,24 +172,41 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
     }
 }
 
+// The scan for each mode, here for one tier.
+template<typename Tier>
+static inline void scanMode(const GrinmarkMatcher &matcher, const ushort *data, int length, bool strict, bool skip,
+                            Matches &matches)
+{
+    if (skip) {
+        if (strict)
+            scan<Tier, true, true>(matcher, data, length, matches);
+        else
+            scan<Tier, false, true>(matcher, data, length, matches);
+    } else if (strict) {
+        scan<Tier, true, false>(matcher, data, length, matches);
+    } else {
+        scan<Tier, false, false>(matcher, data, length, matches);
+    }
+}
+
 // One copy of the scan for each tier, with the tier's kernels inlined into it.
 static void scanScalar(const GrinmarkMatcher &matcher, const ushort *data, int length, bool strict, bool skip,
                        Matches &matches)
 {
-    scan<GrinmarkScalarTier>(matcher, data, length, strict, skip, matches);
+    scanMode<GrinmarkScalarTier>(matcher, data, length, strict, skip, matches);
 }
 
 #ifdef GRINMARK_SCAN_X86
 __attribute__((flatten)) static void scanSse2(const GrinmarkMatcher &matcher, const ushort *data, int length,
                                               bool strict, bool skip, Matches &matches)
 {
-    scan<GrinmarkSse2Tier>(matcher, data, length, strict, skip, matches);
+    scanMode<GrinmarkSse2Tier>(matcher, data, length, strict, skip, matches);
 }
 
 __attribute__((target("ssse3"), flatten)) static void scanSsse3(const GrinmarkMatcher &matcher, const ushort *data,
                                                                 int length, bool strict, bool skip, Matches &matches)
 {
-    scan<GrinmarkSsse3Tier>(matcher, data, length, strict, skip, matches);
+    scanMode<GrinmarkSsse3Tier>(matcher, data, length, strict, skip, matches);
 }
 #endif
 

@@ -390,6 +390,12 @@ void tst_GrinmarkTheme::indexChangesAfterParsing()
     QCOMPARE(theme.tokenize(QStringLiteral(":)"), relaxed).at(0).picPath, QStringLiteral("/t/b.png"));
     provider.removeIndexItem(QStringLiteral("/t/b.png"), {QStringLiteral(":)")});
     QCOMPARE(describe(theme.tokenize(QStringLiteral(":)) :)"), relaxed)), QStringLiteral("[:)) :)]"));
+
+    // a theme with nothing in it still walks tags and entities
+    TestProvider empty;
+    const QString text = QStringLiteral("<a>&amp;") + QChar(0) + QStringLiteral("x:)");
+    for (const Mode mode : {relaxed, Mode(GrinmarkTheme::StrictParse | GrinmarkTheme::SkipHTML)})
+        QCOMPARE(describe(GrinmarkTheme(&empty).tokenize(text, mode)), QLatin1Char('[') + text + QLatin1Char(']'));
 }
 
 QTEST_GUILESS_MAIN(tst_GrinmarkTheme)
