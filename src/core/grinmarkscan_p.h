@@ -4,9 +4,10 @@
 /*
  * The parser's skip test: which positions of a text can matter, judged from the
  * code unit there and the one after it. Everything else is passed over without
- * running the parser's state machine. Three kernels give the same answer: a
- * scalar table walk, which is always there, and SSE2 and SSSE3 forms that look
- * at 16 units at a time and re-check every hit with the scalar table.
+ * running the parser's state machine. Three tiers of kernels flag 64 units at a
+ * time: a scalar one, which is always there, and SSE2 and SSSE3 ones chosen at
+ * run time; what they flag is checked against one exact table, so that all three
+ * hand out the same positions. The tiers also search tags for their end.
  *
  * Header only, so that the tests can run every kernel against the scalar one.
  */
@@ -81,17 +82,13 @@ struct GrinmarkScanTables
 
 // The kernels of one tier, as static functions:
 //   flags(tables, at)          bit i set where at[i] may matter, for 64 units (at[64] to at[71]
-//                              are read too); a vector tier may set more bits than the table
+//                              are read too); at least the bits that the table sets
 //   find(data, from, length, unit)   the first `unit` from `from` on, or length
 //   findMarkup(data, from, length)   the first of < > " ' from `from` on, or length
-// and s_recheck: whether a flag is worth checking against the table before the parser
-// looks at its position. Looking at a position that cannot matter changes nothing.
 struct GrinmarkScalarTier
 {
     // The first unit alone, without a branch: most flags fall on a common letter that
-    // seldom begins a pair, so the check of the pair is a well-predicted no.
-    static constexpr bool s_recheck = true;
-
+    // seldom begins a pair, so the check of the pair that follows is a well-predicted no.
     static quint64 flags(const GrinmarkScanTables &tables, const ushort *at)
     {
         quint64 flags = 0;
@@ -122,8 +119,6 @@ struct GrinmarkScalarTier
 
 struct GrinmarkSse2Tier
 {
-    // common letters among the first units give many false flags
-    static constexpr bool s_recheck = true;
 
     // 16 units as bytes, by signed saturation (see m_bytes)
     __attribute__((target("sse2"))) static __m128i bytes(const ushort *at)
@@ -188,9 +183,6 @@ struct GrinmarkSse2Tier
 
 struct GrinmarkSsse3Tier : GrinmarkSse2Tier
 {
-    // the buckets leave few false flags
-    static constexpr bool s_recheck = false;
-
     // Each unit is classified with its successor: a pair can matter when the buckets
     // of the unit's two nibbles and of the successor's two nibbles have one in common.
     // The successor's nibbles are the unit's, shifted by one byte across blocks.
@@ -230,8 +222,9 @@ struct GrinmarkSsse3Tier : GrinmarkSse2Tier
 
 #endif
 
-// The positions of a text that the tables flag, in order, 64 units at a time; a
-// vector tier hands out some more.
+// The positions of a text that the tables flag, in order. The tier's kernel flags 64
+// units at a time, more than the table would; each flag is checked against the table
+// when its position comes up, which costs less than the parser looking at it.
 template<typename Tier>
 class GrinmarkCandidates
 {
@@ -255,7 +248,7 @@ public:
             quint64 flags = m_flags & (~quint64(0) << (from - m_base));
             while (flags) {
                 const int at = m_base + __builtin_ctzll(flags);
-                if (!Tier::s_recheck || m_tables.test(m_data[at], at + 1 < m_length ? m_data[at + 1] : 0)) {
+                if (m_tables.test(m_data[at], at + 1 < m_length ? m_data[at + 1] : 0)) {
                     m_flags = flags;
                     return at;
                 }

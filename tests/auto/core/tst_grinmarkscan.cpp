@@ -4,8 +4,6 @@
 #include <QVector>
 #include <QtTest>
 
-#include <algorithm>
-
 // Units that the tables and texts are drawn from: ASCII that themes and HTML use,
 // the bytes that saturation folds onto (0x7F, 0x80), and units above them.
 static const ushort s_alphabet[] = {' ', 'a', 'o', 'x', 'D', ':', ')', '(', '-', '_', ';', '<', '>', '&', '#', '3',
@@ -74,8 +72,8 @@ void tst_GrinmarkScan::kernelsAgree_data()
     QTest::newRow("many first units") << 20 << 90 << true;
 }
 
-// Every tier hands out the positions that the table flags (the SSSE3 one may add
-// some), and its searches find what the scalar ones find, from every start.
+// Every tier hands out the positions that the table flags, and its searches find
+// what the scalar ones find, from every start.
 void tst_GrinmarkScan::kernelsAgree()
 {
     QFETCH(int, pairs);
@@ -101,12 +99,8 @@ void tst_GrinmarkScan::kernelsAgree()
 #ifdef GRINMARK_SCAN_X86
             if (best >= GrinmarkScanTier::Sse2)
                 QCOMPARE(flagged<GrinmarkSse2Tier>(tables, text, from), expected);
-            if (best >= GrinmarkScanTier::Ssse3) {
-                // more is allowed, nothing less
-                const QVector<int> positions = flagged<GrinmarkSsse3Tier>(tables, text, from);
-                for (const int at : expected)
-                    QVERIFY2(std::binary_search(positions.cbegin(), positions.cend(), at), qPrintable(QString::number(at)));
-            }
+            if (best >= GrinmarkScanTier::Ssse3)
+                QCOMPARE(flagged<GrinmarkSsse3Tier>(tables, text, from), expected);
 #endif
         }
 #ifdef GRINMARK_SCAN_X86
