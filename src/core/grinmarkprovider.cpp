@@ -30,7 +30,11 @@ static QString urlPath(QString path)
 // Reads the size from the picture's header; only a format that cannot tell it is decoded.
 static QSize pictureSize(const QString &path)
 {
-    QImageReader reader(path);
+    QFile file(path);
+    // unbuffered, or the file would read 16 KB of a picture to give its few header bytes
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QSize(0, 0);
+    QImageReader reader(&file);
     QSize size = reader.size();
     if (!size.isValid())
         size = reader.read().size();
