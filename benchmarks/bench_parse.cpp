@@ -11,7 +11,7 @@
 //   bench_parse [--megabytes N] [--reps N] [--rounds N] [--only CONFIG] [--no-check] [--no-load]
 //   bench_parse --callgrind CONFIG [--repeat N]   N passes (1) of the library alone, for
 //       valgrind --tool=callgrind --instr-atstart=no bench_parse --callgrind common-whole-relaxed
-// CONFIG is theme-text-mode, e.g. large-message-strict.
+// CONFIG is theme-text-mode, e.g. large-message-strict, or "load" for the loading alone.
 #include "referenceparser.h"
 #include "testprovider.h"
 
@@ -415,7 +415,7 @@ static void measureLoad(const QString &dataHome)
     const double buildMs = timer.nsecsElapsed() / 1e6;
     const qint64 heapParsing = heapInUse() - heapBefore;
     std::printf("2000-text theme, %d pictures of %lld bytes on disk: loaded (%d emoticons) in %.1f ms, reading %.1f KB "
-                "(%.0f bytes a picture, with the XML); heap %.0f KB loaded, %.0f KB after the first parse built the "
+                "(%.0f bytes a picture besides the XML); heap %.0f KB loaded, %.0f KB after the first parse built the "
                 "parser's tables (%.1f ms)\n",
                 int(texts.size()), pictureSize, int(theme.emoticonsMap().size()), loadMs, read / 1024.0,
                 double(read - xml.toUtf8().size()) / texts.size(), heapLoaded / 1024.0, heapParsing / 1024.0, buildMs);
@@ -535,6 +535,11 @@ int main(int argc, char **argv)
     if (!options.callgrind.isEmpty())
         return runCallgrind(options);
 
+    if (options.only == QLatin1String("load")) {
+        measureLoad(home.filePath(QStringLiteral("data")));
+        measureHugeTheme();
+        return 0;
+    }
     bool same = true;
     const bool child = !options.only.isEmpty();
     for (const bool large : {false, true}) {
