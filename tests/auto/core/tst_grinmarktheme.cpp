@@ -342,6 +342,10 @@ void tst_GrinmarkTheme::matchesTheObviousScan()
             text += fragments.at(random.bounded(fragments.size()));
 
         const Tokens tokens = theme.tokenize(text, mode);
+        // the same text in a buffer of its exact size, so that a sanitizer sees any read past it
+        const QScopedArrayPointer<QChar> exact(new QChar[text.size()]);
+        std::copy(text.cbegin(), text.cend(), exact.data());
+        QCOMPARE(theme.tokenize(QString::fromRawData(exact.data(), text.size()), mode), tokens);
         QString joined;
         for (const GrinmarkTheme::Token &t : tokens)
             joined += t.type == GrinmarkTheme::Image && !skip ? unescaped(t.text) : t.text;
