@@ -1,6 +1,6 @@
 #include "grinmarktheme.h"
-#include "grinmark.h"
 #include "grinmark_debug.h"
+#include "grinmarkglobal_p.h"
 #include "grinmarkprovider_p.h"
 #include "grinmarkscan_p.h"
 #include "grinmarktheme_p.h"
@@ -232,8 +232,11 @@ static void findEmoticons(const GrinmarkMatcher &matcher, const QString &text, G
 
 static GrinmarkTheme::ParseMode effectiveMode(GrinmarkTheme::ParseMode mode)
 {
-    if (!(mode & (GrinmarkTheme::StrictParse | GrinmarkTheme::RelaxedParse)))
-        mode |= Grinmark::parseMode();
+    if (!(mode & (GrinmarkTheme::StrictParse | GrinmarkTheme::RelaxedParse))) {
+        // the settings, not the manager; none left during static destruction
+        if (const GrinmarkGlobal *global = GrinmarkGlobal::self())
+            mode |= global->m_parseMode;
+    }
     return mode;
 }
 
