@@ -33,6 +33,7 @@
 #include <functional>
 #include <cstdio>
 #include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -504,6 +505,11 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(home.filePath(QStringLiteral("configdirs"))));
     qputenv("QT_PLUGIN_PATH", GRINMARK_BUILD_PLUGIN_DIR);
     QCoreApplication app(argc, argv);
+    // one processor for the whole run (the children too): a move to another costs its caches
+    cpu_set_t cpu;
+    CPU_ZERO(&cpu);
+    CPU_SET(sched_getcpu(), &cpu);
+    sched_setaffinity(0, sizeof cpu, &cpu);
 
     Options options;
     const QStringList args = app.arguments();
