@@ -1,19 +1,21 @@
 #include "grinmarkglobal_p.h"
 #include "grinmark_debug.h"
 
+#include "latin1literal.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 
 #include <vxconfiggroup.h>
 #include <vxsharedconfig.h>
 
-static const QLatin1String s_dbusPath("/Grinmark");
-static const QLatin1String s_dbusInterface("org.grinmark.Emoticons");
-static const QLatin1String s_themeChangedSignal("emoticonsThemeChanged");
-static const QLatin1String s_parseModeChangedSignal("emoticonsParseModeChanged");
-static const QLatin1String s_configGroup("Emoticons");
-static const QLatin1String s_themeKey("emoticonsTheme");
-static const QLatin1String s_parseModeKey("parseMode");
+static constexpr QLatin1String s_dbusPath = latin1Literal("/Grinmark");
+static constexpr QLatin1String s_dbusInterface = latin1Literal("org.grinmark.Emoticons");
+static constexpr QLatin1String s_themeChangedSignal = latin1Literal("emoticonsThemeChanged");
+static constexpr QLatin1String s_parseModeChangedSignal = latin1Literal("emoticonsParseModeChanged");
+static constexpr QLatin1String s_configGroup = latin1Literal("Emoticons");
+static constexpr QLatin1String s_themeKey = latin1Literal("emoticonsTheme");
+static constexpr QLatin1String s_parseModeKey = latin1Literal("parseMode");
 // the longest file name that Linux file systems take
 static const int s_maxThemeNameBytes = 255;
 

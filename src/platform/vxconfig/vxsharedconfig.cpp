@@ -3,6 +3,7 @@
 #include "vxconfig_debug.h"
 #include "vxconfiggroup.h"
 
+#include "latin1literal.h"
 #include "savefile.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 
-static const QLatin1String s_globalsName("vxglobals");
+static constexpr QLatin1String s_globalsName = latin1Literal("vxglobals");
 
 namespace {
 

@@ -3,17 +3,19 @@
 
 #include "vxpluginmetadata.h"
 
+#include "latin1literal.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QVariantMap>
 
-static const QLatin1String s_desktopGroup("Desktop Entry");
-static const QLatin1String s_serviceTypesKey("X-VX-ServiceTypes");
-static const QLatin1String s_libraryKey("X-VX-Library");
-static const QLatin1String s_nameKey("Name");
-static const QLatin1String s_pluginKey("VxPlugin");
-static const QLatin1String s_pluginServiceTypesKey("ServiceTypes");
+static constexpr QLatin1String s_desktopGroup = latin1Literal("Desktop Entry");
+static constexpr QLatin1String s_serviceTypesKey = latin1Literal("X-VX-ServiceTypes");
+static constexpr QLatin1String s_libraryKey = latin1Literal("X-VX-Library");
+static constexpr QLatin1String s_nameKey = latin1Literal("Name");
+static constexpr QLatin1String s_pluginKey = latin1Literal("VxPlugin");
+static constexpr QLatin1String s_pluginServiceTypesKey = latin1Literal("ServiceTypes");
 
 class VxServicePrivate
 {

@@ -1,6 +1,8 @@
 #include "vxservicetypetrader.h"
 #include "vxservice_debug.h"
 
+#include "latin1literal.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QSet>
@@ -8,7 +10,7 @@
 
 #include <functional>
 
-static const QLatin1String s_servicesDir("vxservices");
+static constexpr QLatin1String s_servicesDir = latin1Literal("vxservices");
 
 using Predicate = std::function<bool(const VxService &)>;
 

@@ -1,15 +1,17 @@
 #include "adiumemoticons.h"
 #include "adium_debug.h"
 
+#include "latin1literal.h"
+
 #include <QFileInfo>
 
 #include <functional>
 
-static constexpr QLatin1String s_plist("plist");
-static constexpr QLatin1String s_dict("dict");
-static constexpr QLatin1String s_key("key");
-static constexpr QLatin1String s_array("array");
-static constexpr QLatin1String s_string("string");
+static constexpr QLatin1String s_plist = latin1Literal("plist");
+static constexpr QLatin1String s_dict = latin1Literal("dict");
+static constexpr QLatin1String s_key = latin1Literal("key");
+static constexpr QLatin1String s_array = latin1Literal("array");
+static constexpr QLatin1String s_string = latin1Literal("string");
 
 AdiumEmoticons::AdiumEmoticons(QObject *parent, const QVariantList &args)
     : XmlThemeProvider(parent, GRINMARK_PLUGIN_ADIUM)

@@ -1,13 +1,15 @@
 #include "ormelemoticons.h"
 #include "ormel_debug.h"
 
+#include "latin1literal.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 
-static constexpr QLatin1String s_root("messaging-emoticon-map");
-static constexpr QLatin1String s_emoticon("emoticon");
-static constexpr QLatin1String s_string("string");
-static constexpr QLatin1String s_file("file");
+static constexpr QLatin1String s_root = latin1Literal("messaging-emoticon-map");
+static constexpr QLatin1String s_emoticon = latin1Literal("emoticon");
+static constexpr QLatin1String s_string = latin1Literal("string");
+static constexpr QLatin1String s_file = latin1Literal("file");
 
 OrmelEmoticons::OrmelEmoticons(QObject *parent, const QVariantList &args)
     : XmlThemeProvider(parent, GRINMARK_PLUGIN_ORMEL)

@@ -1,14 +1,16 @@
 #include "xmppemoticons.h"
 #include "xmpp_debug.h"
 
+#include "latin1literal.h"
+
 #include <QFileInfo>
 #include <QMimeDatabase>
 
-static constexpr QLatin1String s_root("icondef");
-static constexpr QLatin1String s_icon("icon");
-static constexpr QLatin1String s_text("text");
-static constexpr QLatin1String s_object("object");
-static constexpr QLatin1String s_mime("mime");
+static constexpr QLatin1String s_root = latin1Literal("icondef");
+static constexpr QLatin1String s_icon = latin1Literal("icon");
+static constexpr QLatin1String s_text = latin1Literal("text");
+static constexpr QLatin1String s_object = latin1Literal("object");
+static constexpr QLatin1String s_mime = latin1Literal("mime");
 
 // An icon's other objects (animations, vector pictures, sounds) are not for an <img>.
 static bool isPicture(const QString &mime)
