@@ -1,4 +1,5 @@
 #include "../archivefixture.h"
+#include "testhelpers.h"
 
 #include <vxarchivedirectory.h>
 #include <vxarchivefile.h>
@@ -14,6 +15,9 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using GrinmarkTesting::readFile;
+using GrinmarkTesting::writeFile;
 
 Q_DECLARE_METATYPE(VxArchive::Error)
 
@@ -36,7 +40,6 @@ private Q_SLOTS:
 private:
     QString build(const QString &name, const QByteArray &description);
     static std::unique_ptr<VxArchive> reader(const QString &kind, const QString &path, const QString &mimeType = QString());
-    static QByteArray readFile(const QString &path);
     QTemporaryDir m_dir;
 };
 
@@ -60,12 +63,6 @@ std::unique_ptr<VxArchive> tst_VxArchive::reader(const QString &kind, const QStr
     if (kind == QLatin1String("zip"))
         return std::make_unique<VxZip>(path);
     return std::make_unique<VxTar>(path, mimeType);
-}
-
-QByteArray tst_VxArchive::readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
 void tst_VxArchive::readAndCopy_data()
@@ -241,11 +238,8 @@ void tst_VxArchive::copyReplacesWhatStandsAtTheDestination()
 {
     const QString outside = m_dir.filePath(QStringLiteral("outside"));
     QVERIFY(QDir().mkpath(outside + QStringLiteral("/dir")));
-    for (const QString &name : {QStringLiteral("victim.xml"), QStringLiteral("victim.png")}) {
-        QFile victim(outside + QLatin1Char('/') + name);
-        QVERIFY(victim.open(QIODevice::WriteOnly));
-        victim.write("victim");
-    }
+    for (const QString &name : {QStringLiteral("victim.xml"), QStringLiteral("victim.png")})
+        QVERIFY(writeFile(outside + QLatin1Char('/') + name, "victim"));
     const QString dest = m_dir.filePath(QStringLiteral("planted"));
     QVERIFY(QDir().mkpath(dest));
     const auto at = [&dest](const char *name) { return QFile::encodeName(dest + QLatin1Char('/') + QLatin1String(name)); };

@@ -1,11 +1,15 @@
+#include "testhelpers.h"
+
 #include <vxconfiggroup.h>
 #include <vxsharedconfig.h>
 
 #include <QDir>
-#include <QFile>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using GrinmarkTesting::readFile;
+using GrinmarkTesting::writeFile;
 
 class tst_VxConfig : public QObject
 {
@@ -29,19 +33,15 @@ private:
     {
         return m_home.filePath(QStringLiteral("system%1/").arg(n) + name);
     }
-    static void writeFile(const QString &path, const QByteArray &content);
-    static QByteArray readFile(const QString &path);
     QTemporaryDir m_home;
 };
 
 void tst_VxConfig::initTestCase()
 {
     QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("datadirs"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("system1")) + QLatin1Char(':')
-                                                 + m_home.filePath(QStringLiteral("system2"))));
+    GrinmarkTesting::XdgDirs dirs;
+    dirs.configDirs = QStringList{QStringLiteral("system1"), QStringLiteral("system2")};
+    GrinmarkTesting::setXdgDirs(m_home, dirs);
 }
 
 void tst_VxConfig::init()
@@ -52,25 +52,12 @@ void tst_VxConfig::init()
     }
 }
 
-void tst_VxConfig::writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
-QByteArray tst_VxConfig::readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void tst_VxConfig::cascade()
 {
-    writeFile(system(2, QStringLiteral("vxglobals")), "[G]\na=system2\nb=system2\nc=system2\nd=system2\n");
-    writeFile(system(1, QStringLiteral("vxglobals")), "[G]\nb=system1\nc=system1\nd=system1\n");
-    writeFile(user(QStringLiteral("vxglobals")), "[G]\nc=user\nd=user\n");
-    writeFile(user(QStringLiteral("apprc")), "[G]\nd=app\n");
+    QVERIFY(writeFile(system(2, QStringLiteral("vxglobals")), "[G]\na=system2\nb=system2\nc=system2\nd=system2\n"));
+    QVERIFY(writeFile(system(1, QStringLiteral("vxglobals")), "[G]\nb=system1\nc=system1\nd=system1\n"));
+    QVERIFY(writeFile(user(QStringLiteral("vxglobals")), "[G]\nc=user\nd=user\n"));
+    QVERIFY(writeFile(user(QStringLiteral("apprc")), "[G]\nd=app\n"));
 
     const VxConfigGroup full = VxSharedConfig::openConfig(QStringLiteral("apprc"))->group(QStringLiteral("G"));
     QCOMPARE(full.readEntry(QStringLiteral("a"), QString()), QStringLiteral("system2"));
@@ -93,8 +80,8 @@ void tst_VxConfig::globalWriteKeepsTheRest()
 {
     const QByteArray before = "# top comment\nloose=1\n\n[First]\nx=1\n# inside\ny=2\n\n[Emoticons]\n"
                               "emoticonsTheme=Old\nother = kept \n\n[Last]\nz=3\n";
-    writeFile(user(QStringLiteral("vxglobals")), before);
-    writeFile(system(1, QStringLiteral("vxglobals")), "[Emoticons]\nsystem=only\n");
+    QVERIFY(writeFile(user(QStringLiteral("vxglobals")), before));
+    QVERIFY(writeFile(system(1, QStringLiteral("vxglobals")), "[Emoticons]\nsystem=only\n"));
 
     VxSharedConfig::Ptr config = VxSharedConfig::openConfig();
     VxConfigGroup group = config->group(QStringLiteral("Emoticons"));
@@ -187,7 +174,7 @@ void tst_VxConfig::untouchedLinesStayByteForByte()
 {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
-    writeFile(user(QStringLiteral("vxglobals")), before);
+    QVERIFY(writeFile(user(QStringLiteral("vxglobals")), before));
     VxSharedConfig::Ptr config = VxSharedConfig::openConfig();
     VxConfigGroup group = config->group(QStringLiteral("Emoticons"));
     group.writeEntry(QStringLiteral("emoticonsTheme"), QStringLiteral("New"),
@@ -199,7 +186,7 @@ void tst_VxConfig::untouchedLinesStayByteForByte()
 void tst_VxConfig::heldLockFailsTheWrite()
 {
     const QString path = user(QStringLiteral("vxglobals"));
-    writeFile(path, "[Emoticons]\nemoticonsTheme=Old\n");
+    QVERIFY(writeFile(path, "[Emoticons]\nemoticonsTheme=Old\n"));
     // held by a live process (this one), so not stale
     QLockFile other(path + QLatin1String(".lock"));
     QVERIFY(other.tryLock(0));
@@ -215,7 +202,7 @@ void tst_VxConfig::heldLockFailsTheWrite()
 
 void tst_VxConfig::typedReads()
 {
-    writeFile(user(QStringLiteral("vxglobals")), "[T]\nnumber= 42 \nword=abc\nyes=true\n");
+    QVERIFY(writeFile(user(QStringLiteral("vxglobals")), "[T]\nnumber= 42 \nword=abc\nyes=true\n"));
     const VxConfigGroup group = VxSharedConfig::openConfig(QStringLiteral("vxglobals"))->group(QStringLiteral("T"));
     QCOMPARE(group.readEntry(QStringLiteral("number"), 7), 42);
     QCOMPARE(group.readEntry(QStringLiteral("word"), 7), 0);

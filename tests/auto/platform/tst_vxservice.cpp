@@ -3,11 +3,14 @@
 
 #include "vxpluginmetadata.h"
 
-#include <QDir>
+#include "testhelpers.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+using GrinmarkTesting::writeFile;
 
 class tst_VxService : public QObject
 {
@@ -25,17 +28,10 @@ private Q_SLOTS:
 private:
     QString userDir() const { return m_root.filePath(QStringLiteral("data/vxservices")); }
     QString systemDir() const { return m_root.filePath(QStringLiteral("system/vxservices")); }
-    static bool writeFile(const QString &path, const QByteArray &contents);
     static VxService::Ptr serviceNamed(const QList<VxService::Ptr> &services, const QString &name);
 
     QTemporaryDir m_root;
 };
-
-bool tst_VxService::writeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
-}
 
 VxService::Ptr tst_VxService::serviceNamed(const QList<VxService::Ptr> &services, const QString &name)
 {
@@ -49,11 +45,9 @@ VxService::Ptr tst_VxService::serviceNamed(const QList<VxService::Ptr> &services
 void tst_VxService::initTestCase()
 {
     QVERIFY2(m_root.isValid(), qPrintable(m_root.errorString()));
-    QVERIFY(QDir().mkpath(userDir()));
-    QVERIFY(QDir().mkpath(systemDir()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath(QStringLiteral("data"))));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_root.filePath(QStringLiteral("empty")) + QLatin1Char(':')
-                                               + m_root.filePath(QStringLiteral("system"))));
+    GrinmarkTesting::XdgDirs dirs;
+    dirs.dataDirs = QStringList{QStringLiteral("empty"), QStringLiteral("system")};
+    GrinmarkTesting::setXdgDirs(m_root, dirs);
 
     QVERIFY(writeFile(userDir() + QLatin1String("/greeter.desktop"),
                       "# The user's own service\n"
