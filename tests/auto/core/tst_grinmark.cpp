@@ -1,3 +1,5 @@
+#include "testhelpers.h"
+
 #include <grinmark.h>
 
 #include <vxpluginloader.h>
@@ -10,8 +12,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using GrinmarkTesting::writeFile;
+
 static QStringList s_warnings;
 static QtMessageHandler s_previousHandler = nullptr;
+
+// The system's data directories: the test's own, and the bundled theme's where a test asks.
+static GrinmarkTesting::XdgDirs xdgDirs(bool withPellow = false)
+{
+    GrinmarkTesting::XdgDirs dirs;
+    dirs.dataDirs = QStringList{QStringLiteral("system")};
+    if (withPellow)
+        dirs.dataDirs << QStringLiteral(PELLOW_SHARE);
+    return dirs;
+}
 
 static void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -48,7 +62,6 @@ private:
     {
         return m_home.filePath(QStringLiteral("system/emoticons/") + theme);
     }
-    static void writeFile(const QString &path, const QByteArray &content);
     static QByteArray nativeTheme(const QString &text, const QString &picture);
     static int created(const char *plugin);
     QTemporaryDir m_home;
@@ -57,25 +70,22 @@ private:
 void tst_Grinmark::initTestCase()
 {
     QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("system"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("configdirs"))));
+    GrinmarkTesting::setXdgDirs(m_home, xdgDirs());
     QCoreApplication::addLibraryPath(QStringLiteral(TEST_PLUGIN_ROOT));
 
     // one legacy provider, and one whose library is gone
     const QString services = m_home.filePath(QStringLiteral("data/vxservices/"));
-    writeFile(services + QStringLiteral("legacy.desktop"),
-              "[Desktop Entry]\nName=Legacy\nX-VX-ServiceTypes=Grinmark\nX-VX-Library=" TEST_LEGACY_DIR
-              "/facetpack_testlegacy.so\nX-ORMEL-EmoticonsFileName=legacy.def\nX-ORMEL-Priority=5\n");
-    writeFile(services + QStringLiteral("legacyshared.desktop"),
-              "[Desktop Entry]\nName=Legacy shared\nX-VX-ServiceTypes=Grinmark\nX-VX-Library=" TEST_LEGACY_DIR
-              "/facetpack_testlegacy.so\nX-ORMEL-EmoticonsFileName=shared.def\nX-ORMEL-Priority=100\n");
-    writeFile(services + QStringLiteral("gone.desktop"),
-              "[Desktop Entry]\nName=Gone\nX-VX-ServiceTypes=Grinmark\nX-VX-Library=facetpack_gone\n"
-              "X-ORMEL-EmoticonsFileName=gone.def\n");
-    writeFile(services + QStringLiteral("nolibrary.desktop"),
-              "[Desktop Entry]\nName=No library\nX-VX-ServiceTypes=Grinmark\nX-ORMEL-EmoticonsFileName=broken.def\n");
+    QVERIFY(writeFile(services + QStringLiteral("legacy.desktop"),
+                      "[Desktop Entry]\nName=Legacy\nX-VX-ServiceTypes=Grinmark\nX-VX-Library=" TEST_LEGACY_DIR
+                      "/facetpack_testlegacy.so\nX-ORMEL-EmoticonsFileName=legacy.def\nX-ORMEL-Priority=5\n"));
+    QVERIFY(writeFile(services + QStringLiteral("legacyshared.desktop"),
+                      "[Desktop Entry]\nName=Legacy shared\nX-VX-ServiceTypes=Grinmark\nX-VX-Library=" TEST_LEGACY_DIR
+                      "/facetpack_testlegacy.so\nX-ORMEL-EmoticonsFileName=shared.def\nX-ORMEL-Priority=100\n"));
+    QVERIFY(writeFile(services + QStringLiteral("gone.desktop"),
+                      "[Desktop Entry]\nName=Gone\nX-VX-ServiceTypes=Grinmark\nX-VX-Library=facetpack_gone\n"
+                      "X-ORMEL-EmoticonsFileName=gone.def\n"));
+    QVERIFY(writeFile(services + QStringLiteral("nolibrary.desktop"),
+                      "[Desktop Entry]\nName=No library\nX-VX-ServiceTypes=Grinmark\nX-ORMEL-EmoticonsFileName=broken.def\n"));
 
     s_previousHandler = qInstallMessageHandler(collectWarnings);
 }
@@ -83,14 +93,6 @@ void tst_Grinmark::initTestCase()
 void tst_Grinmark::init()
 {
     s_warnings.clear();
-}
-
-void tst_Grinmark::writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
 }
 
 QByteArray tst_Grinmark::nativeTheme(const QString &text, const QString &picture)
@@ -108,11 +110,11 @@ void tst_Grinmark::formatBeatsLocation()
 {
     const QByteArray native = nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png"));
     const QByteArray xmpp = "<icondef><icon><text>:x</text><object mime=\"image/png\">a.png</object></icon></icondef>";
-    writeFile(userDir(QStringLiteral("Both")) + QStringLiteral("/emoticons.xml"), native);
-    writeFile(userDir(QStringLiteral("Both")) + QStringLiteral("/icondef.xml"), xmpp);
-    writeFile(userDir(QStringLiteral("Both")) + QStringLiteral("/ninth.def"), ":) a.png\n");
-    writeFile(userDir(QStringLiteral("Split")) + QStringLiteral("/icondef.xml"), xmpp);
-    writeFile(systemDir(QStringLiteral("Split")) + QStringLiteral("/emoticons.xml"), native);
+    QVERIFY(writeFile(userDir(QStringLiteral("Both")) + QStringLiteral("/emoticons.xml"), native));
+    QVERIFY(writeFile(userDir(QStringLiteral("Both")) + QStringLiteral("/icondef.xml"), xmpp));
+    QVERIFY(writeFile(userDir(QStringLiteral("Both")) + QStringLiteral("/ninth.def"), ":) a.png\n"));
+    QVERIFY(writeFile(userDir(QStringLiteral("Split")) + QStringLiteral("/icondef.xml"), xmpp));
+    QVERIFY(writeFile(systemDir(QStringLiteral("Split")) + QStringLiteral("/emoticons.xml"), native));
 
     const int ninthBefore = created("facetpack_testninth");
     Grinmark manager;
@@ -127,21 +129,21 @@ void tst_Grinmark::formatBeatsLocation()
     QCOMPARE(split.themePath(), systemDir(QStringLiteral("Split")));
 
     // and an icondef.xml, in turn, comes before an Emoticons.plist
-    writeFile(userDir(QStringLiteral("Pack")) + QStringLiteral("/Emoticons.plist"),
-              "<plist><dict><key>Emoticons</key><dict><key>a.png</key><dict><array><string>:a</string></array></dict>"
-              "</dict></dict></plist>");
+    QVERIFY(writeFile(userDir(QStringLiteral("Pack")) + QStringLiteral("/Emoticons.plist"),
+                      "<plist><dict><key>Emoticons</key><dict><key>a.png</key><dict><array><string>:a</string></array></dict>"
+                      "</dict></dict></plist>"));
     QCOMPARE(manager.theme(QStringLiteral("Pack")).fileName(), QStringLiteral("Emoticons.plist"));
-    writeFile(userDir(QStringLiteral("Pack2")) + QStringLiteral("/Emoticons.plist"), "<plist/>");
-    writeFile(userDir(QStringLiteral("Pack2")) + QStringLiteral("/icondef.xml"), xmpp);
+    QVERIFY(writeFile(userDir(QStringLiteral("Pack2")) + QStringLiteral("/Emoticons.plist"), "<plist/>"));
+    QVERIFY(writeFile(userDir(QStringLiteral("Pack2")) + QStringLiteral("/icondef.xml"), xmpp));
     QCOMPARE(manager.theme(QStringLiteral("Pack2")).fileName(), QStringLiteral("icondef.xml"));
 
     // with only the lower format present, that one loads
-    writeFile(userDir(QStringLiteral("Icons")) + QStringLiteral("/icondef.xml"), xmpp);
+    QVERIFY(writeFile(userDir(QStringLiteral("Icons")) + QStringLiteral("/icondef.xml"), xmpp));
     QVERIFY(QImage(4, 4, QImage::Format_ARGB32).save(userDir(QStringLiteral("Icons")) + QStringLiteral("/a.png")));
     const GrinmarkTheme icons = manager.theme(QStringLiteral("Icons"));
     QCOMPARE(icons.fileName(), QStringLiteral("icondef.xml"));
     QCOMPARE(icons.emoticonsMap().value(userDir(QStringLiteral("Icons")) + QStringLiteral("/a.png")), QStringList{QStringLiteral(":x")});
-    writeFile(userDir(QStringLiteral("Ninth")) + QStringLiteral("/ninth.def"), ":) a.png\n");
+    QVERIFY(writeFile(userDir(QStringLiteral("Ninth")) + QStringLiteral("/ninth.def"), ":) a.png\n"));
     const GrinmarkTheme ninth = manager.theme(QStringLiteral("Ninth"));
     QCOMPARE(ninth.emoticonsMap().value(QStringLiteral("plugin")), QStringList{QStringLiteral("facetpack_testninth")});
     QCOMPARE(created("facetpack_testninth"), ninthBefore + 1);
@@ -149,15 +151,15 @@ void tst_Grinmark::formatBeatsLocation()
 
 void tst_Grinmark::userBeatsSystemInOneFormat()
 {
-    writeFile(userDir(QStringLiteral("Twin")) + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":u"), QStringLiteral("u.png")));
-    writeFile(systemDir(QStringLiteral("Twin")) + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":s"), QStringLiteral("s.png")));
+    QVERIFY(writeFile(userDir(QStringLiteral("Twin")) + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":u"), QStringLiteral("u.png"))));
+    QVERIFY(writeFile(systemDir(QStringLiteral("Twin")) + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":s"), QStringLiteral("s.png"))));
     Grinmark manager;
     QCOMPARE(manager.theme(QStringLiteral("Twin")).themePath(), userDir(QStringLiteral("Twin")));
 }
 
 void tst_Grinmark::sharedHandlesSeparateManagers()
 {
-    writeFile(userDir(QStringLiteral("Shared")) + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png")));
+    QVERIFY(writeFile(userDir(QStringLiteral("Shared")) + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png"))));
     Grinmark one;
     Grinmark two;
     GrinmarkTheme first = one.theme(QStringLiteral("Shared"));
@@ -173,7 +175,7 @@ void tst_Grinmark::unknownThemeIsNotRemembered()
     Grinmark manager;
     QVERIFY(manager.theme(QStringLiteral("Later")).isNull());
     QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
-    writeFile(userDir(QStringLiteral("Later")) + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png")));
+    QVERIFY(writeFile(userDir(QStringLiteral("Later")) + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png"))));
     QVERIFY(!manager.theme(QStringLiteral("Later")).isNull());
 
     Grinmark::setTheme(QStringLiteral("Not Installed"));
@@ -190,25 +192,25 @@ void tst_Grinmark::reloadAfterChange()
     picture.fill(Qt::red);
     QDir().mkpath(dir);
     QVERIFY(picture.save(dir + QStringLiteral("/a.png")));
-    writeFile(dir + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":old"), QStringLiteral("a.png")));
+    QVERIFY(writeFile(dir + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":old"), QStringLiteral("a.png"))));
 
     Grinmark manager;
     const GrinmarkTheme before = manager.theme(QStringLiteral("Live"));
     QCOMPARE(before.emoticonsMap().value(dir + QStringLiteral("/a.png")), QStringList{QStringLiteral(":old")});
 
-    writeFile(dir + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":new"), QStringLiteral("a.png")));
+    QVERIFY(writeFile(dir + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":new"), QStringLiteral("a.png"))));
     QTRY_COMPARE(manager.theme(QStringLiteral("Live")).emoticonsMap().value(dir + QStringLiteral("/a.png")),
                  QStringList{QStringLiteral(":new")});
     QCOMPARE(before.emoticonsMap().value(dir + QStringLiteral("/a.png")), QStringList{QStringLiteral(":old")});
 
     // replaced rather than rewritten: the watch follows the new file
     const QString replacement = dir + QStringLiteral("/replacement");
-    writeFile(replacement, nativeTheme(QStringLiteral(":newer"), QStringLiteral("a.png")));
+    QVERIFY(writeFile(replacement, nativeTheme(QStringLiteral(":newer"), QStringLiteral("a.png"))));
     QFile::remove(dir + QStringLiteral("/emoticons.xml"));
     QVERIFY(QFile::rename(replacement, dir + QStringLiteral("/emoticons.xml")));
     QTRY_COMPARE(manager.theme(QStringLiteral("Live")).emoticonsMap().value(dir + QStringLiteral("/a.png")),
                  QStringList{QStringLiteral(":newer")});
-    writeFile(dir + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":newest"), QStringLiteral("a.png")));
+    QVERIFY(writeFile(dir + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":newest"), QStringLiteral("a.png"))));
     QTRY_COMPARE(manager.theme(QStringLiteral("Live")).emoticonsMap().value(dir + QStringLiteral("/a.png")),
                  QStringList{QStringLiteral(":newest")});
 }
@@ -221,7 +223,7 @@ void tst_Grinmark::themeList()
     QDir(system).removeRecursively();
     for (const QString &dir : {QStringLiteral("b"), QStringLiteral("A"), QStringLiteral(".hidden"), QStringLiteral("Empty")})
         QVERIFY(QDir().mkpath(user + QLatin1Char('/') + dir));
-    writeFile(user + QStringLiteral("/not-a-dir"), "x");
+    QVERIFY(writeFile(user + QStringLiteral("/not-a-dir"), "x"));
     QVERIFY(QDir().mkpath(system + QStringLiteral("/A")));
     QVERIFY(QDir().mkpath(system + QStringLiteral("/c")));
     QCOMPARE(Grinmark::themeList(), QStringList({QStringLiteral("A"), QStringLiteral("Empty"), QStringLiteral("b"),
@@ -235,10 +237,10 @@ void tst_Grinmark::preferredSize()
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(Qt::blue);
     QVERIFY(picture.save(dir + QStringLiteral("/a.png")));
-    writeFile(dir + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png")));
+    QVERIFY(writeFile(dir + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png"))));
     QDir().mkpath(userDir(QStringLiteral("Sized2")));
     QVERIFY(QFile::copy(dir + QStringLiteral("/a.png"), userDir(QStringLiteral("Sized2")) + QStringLiteral("/a.png")));
-    writeFile(userDir(QStringLiteral("Sized2")) + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png")));
+    QVERIFY(writeFile(userDir(QStringLiteral("Sized2")) + QStringLiteral("/emoticons.xml"), nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png"))));
 
     Grinmark manager;
     QCOMPARE(manager.preferredEmoticonSize(), QSize(-1, -1));
@@ -254,8 +256,8 @@ void tst_Grinmark::preferredSize()
 
 void tst_Grinmark::pluginOrder()
 {
-    writeFile(userDir(QStringLiteral("Ranked")) + QStringLiteral("/shared.def"), ":) a.png\n");
-    writeFile(userDir(QStringLiteral("Old")) + QStringLiteral("/legacy.def"), ":) a.png\n");
+    QVERIFY(writeFile(userDir(QStringLiteral("Ranked")) + QStringLiteral("/shared.def"), ":) a.png\n"));
+    QVERIFY(writeFile(userDir(QStringLiteral("Old")) + QStringLiteral("/legacy.def"), ":) a.png\n"));
     Grinmark manager;
     // ranked beats unranked, and any plug-in beats a legacy service of higher priority
     QCOMPARE(manager.theme(QStringLiteral("Ranked")).emoticonsMap().value(QStringLiteral("plugin")),
@@ -266,8 +268,8 @@ void tst_Grinmark::pluginOrder()
 
 void tst_Grinmark::invalidFactory()
 {
-    writeFile(userDir(QStringLiteral("Broken")) + QStringLiteral("/broken.def"), ":) a.png\n");
-    writeFile(userDir(QStringLiteral("Gone")) + QStringLiteral("/gone.def"), ":) a.png\n");
+    QVERIFY(writeFile(userDir(QStringLiteral("Broken")) + QStringLiteral("/broken.def"), ":) a.png\n"));
+    QVERIFY(writeFile(userDir(QStringLiteral("Gone")) + QStringLiteral("/gone.def"), ":) a.png\n"));
     Grinmark manager;
     QVERIFY(manager.theme(QStringLiteral("Broken")).isNull());
     QVERIFY(manager.theme(QStringLiteral("Gone")).isNull());
@@ -279,7 +281,7 @@ void tst_Grinmark::invalidFactory()
 
 void tst_Grinmark::wrongTypeDeleted()
 {
-    writeFile(userDir(QStringLiteral("Wrong")) + QStringLiteral("/wrongtype.def"), ":) a.png\n");
+    QVERIFY(writeFile(userDir(QStringLiteral("Wrong")) + QStringLiteral("/wrongtype.def"), ":) a.png\n"));
     Grinmark manager;
     QVERIFY(manager.theme(QStringLiteral("Wrong")).isNull());
     const QStringList refused = s_warnings.filter(QStringLiteral("made no GrinmarkProvider"));
@@ -291,8 +293,8 @@ void tst_Grinmark::wrongTypeDeleted()
 
 void tst_Grinmark::unparsableThemeServedAndCached()
 {
-    writeFile(userDir(QStringLiteral("Torn")) + QStringLiteral("/emoticons.xml"),
-              "<messaging-emoticon-map><emoticon file=\"a.png\"><string>:)</string>");
+    QVERIFY(writeFile(userDir(QStringLiteral("Torn")) + QStringLiteral("/emoticons.xml"),
+                      "<messaging-emoticon-map><emoticon file=\"a.png\"><string>:)</string>"));
     Grinmark manager;
     const GrinmarkTheme torn = manager.theme(QStringLiteral("Torn"));
     // served, with nothing in it, and not read again at the next request
@@ -323,8 +325,8 @@ void tst_Grinmark::refusedNames()
 {
     QFETCH(QString, name);
     // something that the name would reach if it were followed
-    writeFile(m_home.filePath(QStringLiteral("data/emoticons/a/b/emoticons.xml")), nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png")));
-    writeFile(m_home.filePath(QStringLiteral("data/emoticons.xml")), nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png")));
+    QVERIFY(writeFile(m_home.filePath(QStringLiteral("data/emoticons/a/b/emoticons.xml")), nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png"))));
+    QVERIFY(writeFile(m_home.filePath(QStringLiteral("data/emoticons.xml")), nativeTheme(QStringLiteral(":)"), QStringLiteral("a.png"))));
 
     Grinmark manager;
     QVERIFY(manager.theme(name).isNull());
@@ -365,7 +367,7 @@ void tst_Grinmark::newTheme()
 
 void tst_Grinmark::pellowByDefault()
 {
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("system"))) + ':' + PELLOW_SHARE);
+    GrinmarkTesting::setXdgDirs(m_home, xdgDirs(true));
     Grinmark::setTheme(QStringLiteral("Pellow"));
     Grinmark manager;
     const GrinmarkTheme pellow = manager.theme();
@@ -376,7 +378,7 @@ void tst_Grinmark::pellowByDefault()
              qPrintable(html));
     QVERIFY2(html.contains(QLatin1String("width=\"24\" height=\"24\"")), qPrintable(html));
     QCOMPARE(html.count(QLatin1String("<img")), 2);
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("system"))));
+    GrinmarkTesting::setXdgDirs(m_home, xdgDirs());
 }
 
 QTEST_GUILESS_MAIN(tst_Grinmark)

@@ -1,4 +1,5 @@
 #include "../archivefixture.h"
+#include "testhelpers.h"
 
 #include <grinmark.h>
 #include <grinmarkinternal_p.h>
@@ -14,6 +15,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+using GrinmarkTesting::readFile;
+using GrinmarkTesting::writeFile;
 
 static const QByteArray s_themeFile = "<messaging-emoticon-map/>";
 
@@ -38,48 +42,31 @@ private:
     QString outside() const { return m_home.filePath(QStringLiteral("outside")); }
     QString archive(const QString &fileName, QByteArray description);
     QStringList snapshot(const QString &root, const QString &skip = QString()) const;
-    static void writeFile(const QString &path, const QByteArray &content);
-    static QByteArray readFile(const QString &path);
     QTemporaryDir m_home;
 };
 
 void tst_GrinmarkInstall::initTestCase()
 {
     QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
+    GrinmarkTesting::XdgDirs dirs;
     // the system's directories hold the MIME database
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("system"))) + ":/usr/local/share:/usr/share");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("configdirs"))));
+    dirs.dataDirs = QStringList{QStringLiteral("system"), QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    GrinmarkTesting::setXdgDirs(m_home, dirs);
     QCoreApplication::addLibraryPath(QStringLiteral(TEST_PLUGIN_ROOT));
     ::umask(022);
 
-    writeFile(m_home.filePath(QStringLiteral("data/vxservices/legacy.desktop")),
-              "[Desktop Entry]\nName=Legacy\nX-VX-ServiceTypes=Grinmark\nX-VX-Library=" TEST_LEGACY_DIR
-              "/facetpack_testlegacy.so\nX-ORMEL-EmoticonsFileName=legacy.def\nX-ORMEL-Priority=5\n");
+    QVERIFY(writeFile(m_home.filePath(QStringLiteral("data/vxservices/legacy.desktop")),
+                      "[Desktop Entry]\nName=Legacy\nX-VX-ServiceTypes=Grinmark\nX-VX-Library=" TEST_LEGACY_DIR
+                      "/facetpack_testlegacy.so\nX-ORMEL-EmoticonsFileName=legacy.def\nX-ORMEL-Priority=5\n"));
     // what a hostile archive aims at
-    writeFile(outside() + QStringLiteral("/victim.xml"), "victim");
-    writeFile(outside() + QStringLiteral("/victim.png"), "victim");
+    QVERIFY(writeFile(outside() + QStringLiteral("/victim.xml"), "victim"));
+    QVERIFY(writeFile(outside() + QStringLiteral("/victim.png"), "victim"));
     QVERIFY(QDir().mkpath(outside() + QStringLiteral("/dir")));
 }
 
 void tst_GrinmarkInstall::init()
 {
     QVERIFY(QDir(themesDir()).removeRecursively());
-}
-
-void tst_GrinmarkInstall::writeFile(const QString &path, const QByteArray &content)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
-QByteArray tst_GrinmarkInstall::readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
 // Builds the archive in the test's directory; "@OUTSIDE@" in the description stands for
@@ -364,9 +351,9 @@ void tst_GrinmarkInstall::hostile()
 void tst_GrinmarkInstall::writesIntoExistingTheme()
 {
     const QString foo = themesDir() + QStringLiteral("/Foo");
-    writeFile(foo + QStringLiteral("/emoticons.xml"), "old");
-    writeFile(foo + QStringLiteral("/old.png"), "old");
-    writeFile(foo + QStringLiteral("/pics/keep.png"), "old");
+    QVERIFY(writeFile(foo + QStringLiteral("/emoticons.xml"), "old"));
+    QVERIFY(writeFile(foo + QStringLiteral("/old.png"), "old"));
+    QVERIFY(writeFile(foo + QStringLiteral("/pics/keep.png"), "old"));
     // left there by someone else: a link out of the theme, and a file with a second link outside
     const auto at = [&foo](const char *name) { return QFile::encodeName(foo + QLatin1Char('/') + QLatin1String(name)); };
     QCOMPARE(::symlink(QFile::encodeName(outside() + QStringLiteral("/victim.png")).constData(), at("linked.png").constData()), 0);
@@ -407,7 +394,7 @@ void tst_GrinmarkInstall::reloadsACachedTheme()
 {
     const QByteArray oldTheme = "<messaging-emoticon-map><emoticon file=\"a.png\"><string>:old</string></emoticon>"
                                 "</messaging-emoticon-map>";
-    writeFile(themesDir() + QStringLiteral("/Foo/emoticons.xml"), oldTheme);
+    QVERIFY(writeFile(themesDir() + QStringLiteral("/Foo/emoticons.xml"), oldTheme));
     QVERIFY(QImage(4, 4, QImage::Format_ARGB32).save(themesDir() + QStringLiteral("/Foo/a.png")));
     Grinmark manager;
     QCOMPARE(manager.theme(QStringLiteral("Foo")).emoticonsMap().value(themesDir() + QStringLiteral("/Foo/a.png")),

@@ -1,3 +1,5 @@
+#include "testhelpers.h"
+
 #include <grinmark.h>
 #include <grinmarkinternal_p.h>
 
@@ -11,6 +13,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using GrinmarkTesting::readFile;
+using GrinmarkTesting::writeFile;
 
 class ModeReceiver : public QObject
 {
@@ -50,7 +55,6 @@ private Q_SLOTS:
 private:
     QStringList probe(const QStringList &args, QProcessEnvironment env = QProcessEnvironment::systemEnvironment(),
                       QByteArray *errors = nullptr);
-    void writeFile(const QString &path, const QByteArray &content);
     QTemporaryDir m_home;
     QString m_userGlobals;
     QString m_systemGlobals;
@@ -59,11 +63,9 @@ private:
 void tst_GrinmarkSettings::initTestCase()
 {
     QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("datadirs"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("system1")) + QLatin1Char(':')
-                                                 + m_home.filePath(QStringLiteral("system2"))));
+    GrinmarkTesting::XdgDirs dirs;
+    dirs.configDirs = QStringList{QStringLiteral("system1"), QStringLiteral("system2")};
+    GrinmarkTesting::setXdgDirs(m_home, dirs);
     m_userGlobals = m_home.filePath(QStringLiteral("config/vxglobals"));
     m_systemGlobals = m_home.filePath(QStringLiteral("system2/vxglobals"));
     QVERIFY2(QDBusConnection::sessionBus().isConnected(), "the tests need a session bus");
@@ -81,14 +83,6 @@ QStringList tst_GrinmarkSettings::probe(const QStringList &args, QProcessEnviron
     return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-void tst_GrinmarkSettings::writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
 void tst_GrinmarkSettings::defaults()
 {
     QCOMPARE(probe({QStringLiteral("get")}), QStringList({QStringLiteral("Pellow"), QStringLiteral("2")}));
@@ -96,14 +90,14 @@ void tst_GrinmarkSettings::defaults()
 
 void tst_GrinmarkSettings::cascade()
 {
-    writeFile(m_systemGlobals, "[Emoticons]\nemoticonsTheme=Corporate\nparseMode=5\n");
+    QVERIFY(writeFile(m_systemGlobals, "[Emoticons]\nemoticonsTheme=Corporate\nparseMode=5\n"));
     QCOMPARE(probe({QStringLiteral("get")}), QStringList({QStringLiteral("Corporate"), QStringLiteral("5")}));
 
     // the user's own value wins, key by key
-    writeFile(m_userGlobals, "[Other]\nkey=value\n[Emoticons]\nemoticonsTheme=Mine\n");
+    QVERIFY(writeFile(m_userGlobals, "[Other]\nkey=value\n[Emoticons]\nemoticonsTheme=Mine\n"));
     QCOMPARE(probe({QStringLiteral("get")}), QStringList({QStringLiteral("Mine"), QStringLiteral("5")}));
 
-    writeFile(m_userGlobals, "[Emoticons]\nparseMode=not a number\n");
+    QVERIFY(writeFile(m_userGlobals, "[Emoticons]\nparseMode=not a number\n"));
     QCOMPARE(probe({QStringLiteral("get")}), QStringList({QStringLiteral("Corporate"), QStringLiteral("0")}));
     QFile::remove(m_systemGlobals);
     QFile::remove(m_userGlobals);
@@ -111,16 +105,14 @@ void tst_GrinmarkSettings::cascade()
 
 void tst_GrinmarkSettings::laterProcessReadsTheWrite()
 {
-    writeFile(m_userGlobals, "# kept\n[Other]\nkey=value\n");
+    QVERIFY(writeFile(m_userGlobals, "# kept\n[Other]\nkey=value\n"));
     Grinmark::setTheme(QStringLiteral("Written Here"));
     QCOMPARE(Grinmark::currentThemeName(), QStringLiteral("Written Here"));
     QCOMPARE(probe({QStringLiteral("get")}).value(0), QStringLiteral("Written Here"));
 
     const VxConfigGroup other = VxSharedConfig::openConfig(QStringLiteral("vxglobals"))->group(QStringLiteral("Other"));
     QCOMPARE(other.readEntry(QStringLiteral("key"), QString()), QStringLiteral("value"));
-    QFile file(m_userGlobals);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().startsWith("# kept\n"));
+    QVERIFY(readFile(m_userGlobals).startsWith("# kept\n"));
     // nothing of ours lands in the application's own file
     QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("config/tst_grinmarksettingsrc"))));
 }
@@ -221,7 +213,7 @@ void tst_GrinmarkSettings::unstoredChangeNotBroadcast()
 void tst_GrinmarkSettings::concurrentWritersBothLand()
 {
     for (int round = 0; round < 5; ++round) {
-        writeFile(m_userGlobals, "# kept\n[Other]\nkey=value\n");
+        QVERIFY(writeFile(m_userGlobals, "# kept\n[Other]\nkey=value\n"));
         QProcess theme;
         QProcess mode;
         theme.start(QStringLiteral(SETTINGSPROBE), {QStringLiteral("set-theme"), QStringLiteral("Round%1").arg(round)});
@@ -234,9 +226,7 @@ void tst_GrinmarkSettings::concurrentWritersBothLand()
         QCOMPARE(group.readEntry(QStringLiteral("emoticonsTheme"), QString()), QStringLiteral("Round%1").arg(round));
         QCOMPARE(group.readEntry(QStringLiteral("parseMode"), -1), round);
         QCOMPARE(config->group(QStringLiteral("Other")).readEntry(QStringLiteral("key"), QString()), QStringLiteral("value"));
-        QFile file(m_userGlobals);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().startsWith("# kept\n"));
+        QVERIFY(readFile(m_userGlobals).startsWith("# kept\n"));
     }
 }
 

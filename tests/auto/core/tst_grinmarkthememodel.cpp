@@ -1,3 +1,5 @@
+#include "testhelpers.h"
+
 #include <grinmark.h>
 #include <grinmarkthememodel.h>
 
@@ -13,6 +15,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using GrinmarkTesting::writeFile;
 
 class tst_GrinmarkThemeModel : public QObject
 {
@@ -50,10 +54,9 @@ static QImage filled(int width, int height, Qt::GlobalColor colour)
 void tst_GrinmarkThemeModel::initTestCase()
 {
     QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("system"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("configdirs"))));
+    GrinmarkTesting::XdgDirs dirs;
+    dirs.dataDirs = QStringList{QStringLiteral("system")};
+    GrinmarkTesting::setXdgDirs(m_home, dirs);
 }
 
 void tst_GrinmarkThemeModel::init()
@@ -76,9 +79,7 @@ void tst_GrinmarkThemeModel::writeTheme(const QString &name, const QVector<QPair
         xml += "</emoticon>\n";
     }
     xml += "</messaging-emoticon-map>\n";
-    QFile file(dir + QStringLiteral("/emoticons.xml"));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(xml);
+    QVERIFY(writeFile(dir + QStringLiteral("/emoticons.xml"), xml));
 }
 
 void tst_GrinmarkThemeModel::rowsFollowTheFile_data()
@@ -216,10 +217,7 @@ void tst_GrinmarkThemeModel::picturesDecodedWhenAsked()
                                         {filled(6, 6, Qt::green), {QStringLiteral(":b")}},
                                         {QImage(), {QStringLiteral(":c")}}});
     // the third picture is no picture at all
-    QFile broken(userThemes() + QStringLiteral("/Lazy/e2.png"));
-    QVERIFY(broken.open(QIODevice::WriteOnly));
-    broken.write("\x89PNG\r\n\x1a\n not really");
-    broken.close();
+    QVERIFY(writeFile(userThemes() + QStringLiteral("/Lazy/e2.png"), "\x89PNG\r\n\x1a\n not really"));
 
     Grinmark manager;
     GrinmarkThemeModel model;
