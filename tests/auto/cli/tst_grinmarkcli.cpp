@@ -1,4 +1,5 @@
 #include "../archivefixture.h"
+#include "testhelpers.h"
 
 #include <vxpluginloader.h>
 #include <vxpluginmetadata.h>
@@ -13,8 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
+using GrinmarkTesting::readFile;
+using GrinmarkTesting::writeFile;
 
 namespace {
 
@@ -77,10 +78,9 @@ private:
 void tst_GrinmarkCli::initTestCase()
 {
     QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("system"))) + ':' + PELLOW_SHARE);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("configdirs"))));
+    GrinmarkTesting::XdgDirs dirs;
+    dirs.dataDirs = QStringList{QStringLiteral("system"), QStringLiteral(PELLOW_SHARE)};
+    GrinmarkTesting::setXdgDirs(m_home, dirs);
 }
 
 void tst_GrinmarkCli::init()
@@ -141,9 +141,7 @@ void tst_GrinmarkCli::makeTheme(const QString &name, int emoticons)
         xml += "    <emoticon file=\"p" + n + ".png\">\n        <string>:" + n + "</string>\n    </emoticon>\n";
     }
     xml += "</messaging-emoticon-map>\n";
-    QFile file(dir + QStringLiteral("/emoticons.xml"));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(xml);
+    QVERIFY(writeFile(dir + QStringLiteral("/emoticons.xml"), xml));
 }
 
 void tst_GrinmarkCli::parse_data()
@@ -499,9 +497,7 @@ void tst_GrinmarkCli::check()
         const QString file = dir + QLatin1Char('/') + picture.section(QLatin1Char(':'), 0, 0);
         const QString kind = picture.section(QLatin1Char(':'), 1);
         if (kind == QLatin1String("junk")) {
-            QFile junk(file);
-            QVERIFY(junk.open(QIODevice::WriteOnly));
-            junk.write("\x89PNG\r\n\x1a\n but nothing more");
+            QVERIFY(writeFile(file, "\x89PNG\r\n\x1a\n but nothing more"));
             continue;
         }
         QImage image(kind.section(QLatin1Char('x'), 0, 0).toInt(), kind.section(QLatin1Char('x'), 1).toInt(),
@@ -509,10 +505,7 @@ void tst_GrinmarkCli::check()
         image.fill(Qt::magenta);
         QVERIFY(image.save(file));
     }
-    QFile theme(dir + QLatin1Char('/') + fileName);
-    QVERIFY(theme.open(QIODevice::WriteOnly));
-    theme.write(content);
-    theme.close();
+    QVERIFY(writeFile(dir + QLatin1Char('/') + fileName, content));
 
     const Run result = run({QStringLiteral("check"), QStringLiteral("Checked")});
     if (fault.isEmpty()) {
@@ -537,28 +530,21 @@ void tst_GrinmarkCli::failedSaveKeepsTheTheme()
 {
     makeTheme(QStringLiteral("Big"), 120);
     const QString file = userThemes() + QStringLiteral("/Big/emoticons.xml");
-    QFile original(file);
-    QVERIFY(original.open(QIODevice::ReadOnly));
-    const QByteArray content = original.readAll();
+    const QByteArray content = readFile(file);
     QVERIFY(content.size() > 8192);
 
     // The tool runs with a file size limit, as if the disk filled up during the save.
-    struct rlimit old;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit limited = old;
-    limited.rlim_cur = 8192;
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const Run result = run({QStringLiteral("remove"), QStringLiteral("Big"), QStringLiteral(":7")});
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    Run result;
+    {
+        const GrinmarkTesting::FileSizeLimit limit(8192);
+        QVERIFY(limit.isActive());
+        result = run({QStringLiteral("remove"), QStringLiteral("Big"), QStringLiteral(":7")});
+    }
 
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.startsWith(QLatin1String("grinmark: could not save the theme \"Big\": ")), qPrintable(result.err));
     QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
-    QFile after(file);
-    QVERIFY(after.open(QIODevice::ReadOnly));
-    QCOMPARE(after.readAll(), content);
+    QCOMPARE(readFile(file), content);
 }
 
 void tst_GrinmarkCli::settingsThatCannotBeStored()
@@ -616,12 +602,10 @@ void tst_GrinmarkCli::convertMergesSubdirectories()
         QDir().mkpath(QFileInfo(dir + QLatin1Char('/') + picture).absolutePath());
         QVERIFY(QImage(4, 4, QImage::Format_ARGB32).save(dir + QLatin1Char('/') + picture));
     }
-    QFile file(dir + QStringLiteral("/emoticons.xml"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<messaging-emoticon-map><emoticon file=\"faces/a.png\"><string>:f</string><string>(f)</string></emoticon>"
-               "<emoticon file=\"hands/a.png\"><string>:h</string></emoticon>"
-               "<emoticon file=\"a-2.png\"><string>:2</string></emoticon></messaging-emoticon-map>");
-    file.close();
+    QVERIFY(writeFile(dir + QStringLiteral("/emoticons.xml"),
+                      "<messaging-emoticon-map><emoticon file=\"faces/a.png\"><string>:f</string><string>(f)</string></emoticon>"
+                      "<emoticon file=\"hands/a.png\"><string>:h</string></emoticon>"
+                      "<emoticon file=\"a-2.png\"><string>:2</string></emoticon></messaging-emoticon-map>"));
 
     const Run result = run({QStringLiteral("convert"), QStringLiteral("Sub"), QStringLiteral("Flat"), QStringLiteral("--format"),
                             QStringLiteral("icondef.xml")});
@@ -638,11 +622,9 @@ void tst_GrinmarkCli::convertKeepsAllOrNothing()
     QDir().mkpath(dir);
     QVERIFY(QImage(4, 4, QImage::Format_ARGB32).save(dir + QStringLiteral("/a.png")));
     QVERIFY(QImage(4, 4, QImage::Format_ARGB32).save(dir + QStringLiteral("/b.png")));
-    QFile file(dir + QStringLiteral("/emoticons.xml"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<messaging-emoticon-map><emoticon file=\"a.png\"><string>:a</string></emoticon>"
-               "<emoticon file=\"b.png\"><string> :b </string></emoticon></messaging-emoticon-map>");
-    file.close();
+    QVERIFY(writeFile(dir + QStringLiteral("/emoticons.xml"),
+                      "<messaging-emoticon-map><emoticon file=\"a.png\"><string>:a</string></emoticon>"
+                      "<emoticon file=\"b.png\"><string> :b </string></emoticon></messaging-emoticon-map>"));
 
     const QByteArray before = snapshot();
     for (const QString &format : installedFormats()) {
