@@ -1,4 +1,5 @@
 #include "pickerwindow.h"
+#include "testhelpers.h"
 
 #include <grinmarkthememodel.h>
 
@@ -59,10 +60,9 @@ private:
 void tst_Picker::initTestCase()
 {
     QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_DATA_DIRS", PELLOW_SHARE);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("configdirs"))));
+    GrinmarkTesting::XdgDirs dirs;
+    dirs.dataDirs = QStringList{QStringLiteral(PELLOW_SHARE)};
+    GrinmarkTesting::setXdgDirs(m_home, dirs);
 }
 
 QModelIndex tst_Picker::rowOf(const PickerWindow &window, const QString &text) const

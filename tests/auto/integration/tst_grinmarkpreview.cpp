@@ -1,15 +1,17 @@
 #include "grinmarktest.h"
 #include "pellowelement.h"
+#include "testhelpers.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
+
+using GrinmarkTesting::writeFile;
 
 // What the label puts on screen as characters, whatever its text format.
 static QString shownText(const QLabel *label)
@@ -42,8 +44,6 @@ private:
 void tst_GrinmarkPreview::initTestCase()
 {
     QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("configdirs"))));
 
     // a user theme beside the bundled one, drawing ":(" with a picture of its own
     const QString dir = m_home.filePath(QStringLiteral("data/emoticons/Other"));
@@ -51,16 +51,16 @@ void tst_GrinmarkPreview::initTestCase()
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(Qt::blue);
     QVERIFY(picture.save(dir + QStringLiteral("/other.png")));
-    QFile xml(dir + QStringLiteral("/emoticons.xml"));
-    QVERIFY(xml.open(QIODevice::WriteOnly));
-    xml.write("<messaging-emoticon-map><emoticon file=\"other.png\"><string>:(</string></emoticon>"
-              "</messaging-emoticon-map>");
+    QVERIFY(writeFile(dir + QStringLiteral("/emoticons.xml"),
+                      "<messaging-emoticon-map><emoticon file=\"other.png\"><string>:(</string></emoticon>"
+                      "</messaging-emoticon-map>"));
 }
 
 void tst_GrinmarkPreview::init()
 {
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_DATA_DIRS", PELLOW_SHARE);
+    GrinmarkTesting::XdgDirs dirs;
+    dirs.dataDirs = QStringList{QStringLiteral(PELLOW_SHARE)};
+    GrinmarkTesting::setXdgDirs(m_home, dirs);
 }
 
 void tst_GrinmarkPreview::startsWithTheCurrentTheme()
@@ -134,8 +134,10 @@ void tst_GrinmarkPreview::choosingAThemeRendersAgain()
 
 void tst_GrinmarkPreview::noThemes()
 {
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("empty"))));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("empty"))));
+    GrinmarkTesting::XdgDirs dirs;
+    dirs.dataHome = QStringLiteral("empty");
+    dirs.dataDirs = QStringList{QStringLiteral("empty")};
+    GrinmarkTesting::setXdgDirs(m_home, dirs);
     QTest::ignoreMessage(QtDebugMsg, "Theme list: ()");
     QTest::ignoreMessage(QtDebugMsg, "Theme name: \"\"");
     GrinmarkTest window;

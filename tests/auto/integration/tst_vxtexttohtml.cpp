@@ -1,16 +1,17 @@
 #include "pellowelement.h"
+#include "testhelpers.h"
 
 #include <grinmark.h>
 #include <vxtexttohtml.h>
 
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QPluginLoader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+using GrinmarkTesting::writeFile;
 using VxTextToHTML::convertToHtml;
 
 Q_DECLARE_METATYPE(VxTextToHTML::Options)
@@ -34,10 +35,9 @@ private:
 void tst_VxTextToHTML::initTestCase()
 {
     QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_DATA_DIRS", PELLOW_SHARE);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("configdirs"))));
+    GrinmarkTesting::XdgDirs dirs;
+    dirs.dataDirs = QStringList{QStringLiteral(PELLOW_SHARE)};
+    GrinmarkTesting::setXdgDirs(m_home, dirs);
 }
 
 void tst_VxTextToHTML::convert_data()
@@ -112,11 +112,9 @@ void tst_VxTextToHTML::themeChangedByAnotherProcess()
     QImage picture(8, 8, QImage::Format_ARGB32);
     picture.fill(Qt::red);
     QVERIFY(picture.save(dir + QStringLiteral("/other.png")));
-    QFile xml(dir + QStringLiteral("/emoticons.xml"));
-    QVERIFY(xml.open(QIODevice::WriteOnly));
-    xml.write("<messaging-emoticon-map><emoticon file=\"other.png\"><string>:-)</string></emoticon>"
-              "</messaging-emoticon-map>");
-    xml.close();
+    QVERIFY(writeFile(dir + QStringLiteral("/emoticons.xml"),
+                      "<messaging-emoticon-map><emoticon file=\"other.png\"><string>:-)</string></emoticon>"
+                      "</messaging-emoticon-map>"));
 
     const QString text = QStringLiteral(":-)");
     QCOMPARE(convertToHtml(text, VxTextToHTML::ReplaceEmoticons),
