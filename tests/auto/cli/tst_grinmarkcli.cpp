@@ -1,4 +1,4 @@
-#include "../archivefixture.h"
+#include "archivefixture.h"
 #include "testhelpers.h"
 
 #include <vxpluginloader.h>
