@@ -1,3 +1,4 @@
+#include "testhelpers.h"
 #include "testprovider.h"
 
 #include <QDir>
@@ -5,6 +6,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using GrinmarkTesting::readFile;
+using GrinmarkTesting::writeFile;
 
 using Index = QHash<QChar, QList<GrinmarkProvider::Emoticon>>;
 
@@ -32,10 +36,7 @@ private:
 void tst_GrinmarkProvider::initTestCase()
 {
     QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("datadirs"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("configdirs"))));
+    GrinmarkTesting::setXdgDirs(m_home);
 }
 
 QString tst_GrinmarkProvider::picture(const QString &name, int width, int height)
@@ -116,9 +117,7 @@ void tst_GrinmarkProvider::element()
         path = this->picture(picture.left(space), size.at(0).toInt(), size.at(1).toInt());
     } else if (!picture.startsWith(QLatin1Char('/'))) {
         path = m_home.filePath(picture);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not a picture at all");
+        QVERIFY(writeFile(path, "not a picture at all"));
     }
 
     TestProvider provider;
@@ -259,13 +258,9 @@ void tst_GrinmarkProvider::copyEmoticonNeverOverwrites()
     const QString target = m_home.filePath(QStringLiteral("emoticons/Copy/copyme.png"));
     QCOMPARE(QImage(target).size(), QSize(4, 4));
 
-    QFile existing(target);
-    QVERIFY(existing.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    existing.write("mine");
-    existing.close();
+    QVERIFY(writeFile(target, "mine"));
     QVERIFY(!provider.copyEmoticon(source));
-    QVERIFY(existing.open(QIODevice::ReadOnly));
-    QCOMPARE(existing.readAll(), QByteArray("mine"));
+    QCOMPARE(readFile(target), QByteArray("mine"));
 
     QVERIFY(!provider.copyEmoticon(m_home.filePath(QStringLiteral("missing.png"))));
     QVERIFY(provider.emoticonsIndex().isEmpty());

@@ -1,11 +1,10 @@
 #include "referenceparser.h"
+#include "testhelpers.h"
 #include "testprovider.h"
 
 #include <grinmark.h>
 #include <grinmarktheme.h>
 
-#include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,17 +57,9 @@ static const QString s_pic = QStringLiteral("/t/p.png");
 void tst_GrinmarkTheme::initTestCase()
 {
     QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
-    const QString config = m_home.filePath(QStringLiteral("config"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("datadirs"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("configdirs"))));
+    GrinmarkTesting::setXdgDirs(m_home);
     // the system-wide mode for DefaultParse: strict
-    QVERIFY(QDir().mkpath(config));
-    QFile globals(config + QStringLiteral("/vxglobals"));
-    QVERIFY(globals.open(QIODevice::WriteOnly));
-    globals.write("[Emoticons]\nparseMode=1\n");
-    globals.close();
+    QVERIFY(GrinmarkTesting::writeFile(m_home.filePath(QStringLiteral("config/vxglobals")), "[Emoticons]\nparseMode=1\n"));
 
     const QStringList classic = {QStringLiteral(":)"), QStringLiteral(":))"), QStringLiteral(":-)"),
                                  QStringLiteral(">:("), QStringLiteral("<3")};
