@@ -3,6 +3,7 @@
 #include <grinmarkprovider.h>
 
 #include "savefile.h"
+#include "testhelpers.h"
 
 #include <vxpluginfactory.h>
 #include <vxpluginloader.h>
@@ -14,8 +15,8 @@
 #include <QTextCodec>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
+using GrinmarkTesting::readFile;
+using GrinmarkTesting::writeFile;
 
 ProviderTest::ProviderTest(const QString &plugin, const QString &fileName)
     : m_plugin(plugin)
@@ -33,14 +34,13 @@ void ProviderTest::initTestCase()
     QVERIFY2(m_home.isValid(), qPrintable(m_home.errorString()));
     m_data = m_home.filePath(QStringLiteral("data"));
     m_system = m_home.filePath(QStringLiteral("system"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data));
     // the system's MIME database, and nothing else of the system's data
     const QString mime = m_home.filePath(QStringLiteral("mimedata"));
     QVERIFY(QDir().mkpath(mime));
     QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"), mime + QStringLiteral("/mime")));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_system + QLatin1Char(':') + mime));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("configdirs"))));
+    GrinmarkTesting::XdgDirs dirs;
+    dirs.dataDirs = QStringList{QStringLiteral("system"), QStringLiteral("mimedata")};
+    GrinmarkTesting::setXdgDirs(m_home, dirs);
     QVERIFY(VxPluginLoader(QStringLiteral("zorvel/emoticonsthemes/") + m_plugin).factory());
 }
 
@@ -75,8 +75,10 @@ QString ProviderTest::writeTheme(const QString &name, const QByteArray &content,
     QDir().mkpath(dir);
     for (const QString &picture : pictures)
         writePicture(dir + QLatin1Char('/') + picture);
-    writeFile(dir + QLatin1Char('/') + m_fileName, content);
-    return dir + QLatin1Char('/') + m_fileName;
+    const QString file = dir + QLatin1Char('/') + m_fileName;
+    if (!writeFile(file, content))
+        QTest::qFail("Could not write the theme file", __FILE__, __LINE__);
+    return file;
 }
 
 QString ProviderTest::writePicture(const QString &path)
@@ -104,20 +106,6 @@ Map ProviderTest::relativeMap(const GrinmarkTheme &theme) const
         map.insert(key, it.value());
     }
     return map;
-}
-
-QByteArray ProviderTest::readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void ProviderTest::writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), qint64(content.size()));
 }
 
 void ProviderTest::addCopiesWithoutOverwriting()
@@ -173,7 +161,7 @@ void ProviderTest::newTheme()
     // the provider itself has loaded nothing
     QVERIFY(!provider.addEmoticon(m_home.filePath(QStringLiteral("x.png")), QStringLiteral(":x"), GrinmarkProvider::DoNotCopy));
 
-    writeFile(path, "old content");
+    QVERIFY(writeFile(path, "old content"));
     provider.createNew();
     QCOMPARE(readFile(path), newThemeFile());
     QVERIFY(provider.loadTheme(path));
@@ -197,17 +185,13 @@ void ProviderTest::failedWriteKeepsTheOldFile()
     QVERIFY(provider.addEmoticon(m_home.filePath(QStringLiteral("more.png")), QStringLiteral(":more"), GrinmarkProvider::DoNotCopy));
 
     // A file size limit makes the write fail part way, as a full disk does.
-    struct rlimit old;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = 4096;
     QVERIFY(content.size() > 4096);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Full/") + m_fileName + QStringLiteral("\" can't open WriteOnly!")));
-    provider.save();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const GrinmarkTesting::FileSizeLimit limit(4096);
+        QVERIFY(limit.isActive());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Full/") + m_fileName + QStringLiteral("\" can't open WriteOnly!")));
+        provider.save();
+    }
 
     QCOMPARE(readFile(path), content);
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{m_fileName});
@@ -244,13 +228,13 @@ void ProviderTest::noWriteThroughALinkOut()
         const QString dir = leadsOut ? outside + QStringLiteral("/T") : themes + QStringLiteral("Real");
         target = dir + QLatin1Char('/') + m_fileName;
         link = themes + QStringLiteral("T");
-        writeFile(target, content);
+        QVERIFY(writeFile(target, content));
         QDir().mkpath(themes);
         QVERIFY(QFile::link(dir, link));
     } else {
         target = leadsOut ? outside + QStringLiteral("/victim") : themes + QStringLiteral("T/real");
         link = themes + QStringLiteral("T/") + m_fileName;
-        writeFile(target, content);
+        QVERIFY(writeFile(target, content));
         QDir().mkpath(themes + QStringLiteral("T"));
         QVERIFY(QFile::link(target, link));
     }

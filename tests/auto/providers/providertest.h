@@ -49,8 +49,6 @@ protected:
     QString saveError() const;
     // The provider's map, with "user:" and "system:" for the two data directories.
     Map relativeMap(const GrinmarkTheme &theme) const;
-    static QByteArray readFile(const QString &path);
-    static void writeFile(const QString &path, const QByteArray &content);
 
     const QString m_plugin;
     const QString m_fileName;

@@ -1,9 +1,12 @@
 #include "providertest.h"
+#include "testhelpers.h"
 
 #include <grinmarkprovider.h>
 
 #include <QFile>
 #include <QtTest>
+
+using GrinmarkTesting::readFile;
 
 static const QByteArray s_prolog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                    "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "

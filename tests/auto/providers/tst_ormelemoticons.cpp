@@ -1,4 +1,5 @@
 #include "providertest.h"
+#include "testhelpers.h"
 
 #include <grinmarkprovider.h>
 
@@ -6,6 +7,8 @@
 #include <QFile>
 #include <QImage>
 #include <QtTest>
+
+using GrinmarkTesting::readFile;
 
 class tst_OrmelEmoticons : public XmlProviderTest
 {

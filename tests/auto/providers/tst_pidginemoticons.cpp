@@ -1,4 +1,5 @@
 #include "providertest.h"
+#include "testhelpers.h"
 
 #include <grinmark.h>
 #include <grinmarkprovider.h>
@@ -10,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+
+using GrinmarkTesting::readFile;
+using GrinmarkTesting::writeFile;
 
 class tst_PidginEmoticons : public ProviderTest
 {
@@ -340,8 +344,8 @@ void tst_PidginEmoticons::servedByTheManager()
     QFETCH(QString, fileName);
     const QString path = writeTheme(QStringLiteral("Served"), "Name=Served\n[default]\na.png :a\n", {QStringLiteral("a.png")});
     if (withNative) {
-        writeFile(QFileInfo(path).absolutePath() + QStringLiteral("/emoticons.xml"),
-                  "<messaging-emoticon-map><emoticon file=\"a.png\"><string>:A</string></emoticon></messaging-emoticon-map>");
+        QVERIFY(writeFile(QFileInfo(path).absolutePath() + QStringLiteral("/emoticons.xml"),
+                          "<messaging-emoticon-map><emoticon file=\"a.png\"><string>:A</string></emoticon></messaging-emoticon-map>"));
     }
     Grinmark manager;
     const GrinmarkTheme served = manager.theme(QStringLiteral("Served"));

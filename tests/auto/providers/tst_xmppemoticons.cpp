@@ -1,9 +1,12 @@
 #include "providertest.h"
+#include "testhelpers.h"
 
 #include <grinmarkprovider.h>
 
 #include <QFile>
 #include <QtTest>
+
+using GrinmarkTesting::readFile;
 
 class tst_XmppEmoticons : public XmlProviderTest
 {
