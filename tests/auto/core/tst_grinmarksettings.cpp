@@ -219,7 +219,8 @@ void tst_GrinmarkSettings::concurrentWritersBothLand()
         theme.start(QStringLiteral(SETTINGSPROBE), {QStringLiteral("set-theme"), QStringLiteral("Round%1").arg(round)});
         mode.start(QStringLiteral(SETTINGSPROBE), {QStringLiteral("set-mode"), QString::number(round)});
         QVERIFY(theme.waitForFinished(20000) && mode.waitForFinished(20000));
-        QCOMPARE(theme.exitCode() + mode.exitCode(), 0);
+        QVERIFY2(theme.exitCode() == 0, theme.readAllStandardError().constData());
+        QVERIFY2(mode.exitCode() == 0, mode.readAllStandardError().constData());
 
         const VxSharedConfig::Ptr config = VxSharedConfig::openConfig(QStringLiteral("vxglobals"));
         const VxConfigGroup group = config->group(QStringLiteral("Emoticons"));
