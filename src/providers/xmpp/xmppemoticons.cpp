@@ -114,16 +114,14 @@ bool XmppEmoticons::removeEmoticon(const QString &emo)
     QDomElement root = m_themeXml.firstChildElement(s_root);
     if (root.isNull())
         return false;
-    // of several icons for one picture, the map holds the last one's texts
+    // The icon whose picture this is, as loading reads it: another icon may name the
+    // file in an object that is not its picture, and must stay. Of several icons for
+    // one picture, the map holds the last one's texts.
     QDomElement found;
     for (QDomElement icon = root.firstChildElement(s_icon); !icon.isNull(); icon = icon.nextSiblingElement(s_icon)) {
-        for (QDomElement object = icon.firstChildElement(s_object); !object.isNull();
-             object = object.nextSiblingElement(s_object)) {
-            if (object.text() == name) {
-                found = icon;
-                break;
-            }
-        }
+        QStringList texts;
+        if (readIcon(icon, &texts) == name)
+            found = icon;
     }
     if (found.isNull())
         return false;

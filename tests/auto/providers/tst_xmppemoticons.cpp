@@ -25,6 +25,7 @@ private Q_SLOTS:
     void load_data();
     void load();
     void edit();
+    void removalKeepsOtherIcons();
 };
 
 QByteArray tst_XmppEmoticons::themeFile(const QList<ThemeEmoticon> &emoticons) const
@@ -182,6 +183,24 @@ void tst_XmppEmoticons::edit()
     GrinmarkTheme reloaded = newProvider();
     QVERIFY(reloaded.loadTheme(path));
     QCOMPARE(relativeMap(reloaded), Map({{QStringLiteral("user:/emoticons/Edit/faces/s.png"), {QStringLiteral(":s")}}}));
+}
+
+// Another icon may name the picture in an object that is not its own picture: it is
+// not the icon to remove.
+void tst_XmppEmoticons::removalKeepsOtherIcons()
+{
+    const QString path = writeTheme(QStringLiteral("Shared"),
+                                    "<icondef><icon><text>:a</text><object mime=\"image/png\">a.png</object></icon>"
+                                    "<icon><text>:b</text><object>a.png</object><object mime=\"image/png\">b.png</object></icon>"
+                                    "</icondef>",
+                                    {QStringLiteral("a.png"), QStringLiteral("b.png")});
+    GrinmarkTheme provider = newProvider();
+    QVERIFY(provider.loadTheme(path));
+    QVERIFY(provider.removeEmoticon(QStringLiteral(":a")));
+    provider.save();
+    GrinmarkTheme reloaded = newProvider();
+    QVERIFY(reloaded.loadTheme(path));
+    QCOMPARE(relativeMap(reloaded), Map({{QStringLiteral("user:/emoticons/Shared/b.png"), {QStringLiteral(":b")}}}));
 }
 
 QTEST_GUILESS_MAIN(tst_XmppEmoticons)
