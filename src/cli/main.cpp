@@ -3,7 +3,6 @@
 #include <grinmarktheme.h>
 #include <grinmarkinternal_p.h>
 #include <grinmarkplugins_p.h>
-#include <grinmarktheme_p.h>
 #include <grinmarkthememodel.h>
 
 #include <vxpluginloader.h>
@@ -248,8 +247,8 @@ static int runParse(const QStringList &args)
     if (theme.isNull())
         return code;
     QString parsed;
-    if (!GrinmarkTheme::GrinmarkThemeData::parse(theme, parser.isSet(html) ? text : text.toHtmlEscaped(), mode,
-                                                 excluded, &parsed))
+    if (!GrinmarkInternal::parseEmoticons(theme, parser.isSet(html) ? text : text.toHtmlEscaped(), mode, excluded,
+                                          &parsed))
         return fail(QStringLiteral("cannot parse the text"));
     // in slices: UTF-8 of a string of a billion characters does not fit into one QByteArray
     const int slice = 1 << 20;

@@ -17,6 +17,10 @@ GRINMARK_EXPORT bool setTheme(const QString &name);
 GRINMARK_EXPORT bool setParseMode(GrinmarkTheme::ParseMode mode);
 // GrinmarkTheme::save: false when the provider reported that it could not write.
 GRINMARK_EXPORT bool save(GrinmarkTheme &theme);
+// GrinmarkTheme::parseEmoticons, telling whether the result fit into a QString: when
+// it would not, *result is the text unchanged, one warning is logged and false returned.
+GRINMARK_EXPORT bool parseEmoticons(const GrinmarkTheme &theme, const QString &text, GrinmarkTheme::ParseMode mode,
+                                    const QStringList &exclude, QString *result);
 // Grinmark::installTheme, telling progress in archive entries done of a total that is 0
 // while the archive is first read through.
 GRINMARK_EXPORT QStringList installTheme(Grinmark &manager, const QString &archiveName,

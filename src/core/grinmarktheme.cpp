@@ -3,6 +3,7 @@
 #include "grinmarkglobal_p.h"
 #include "grinmarkprovider_p.h"
 #include "grinmarkscan_p.h"
+#include "grinmarkinternal_p.h"
 #include "grinmarktheme_p.h"
 
 #include <QVarLengthArray>
@@ -347,6 +348,12 @@ bool GrinmarkTheme::GrinmarkThemeData::parse(const GrinmarkTheme &theme, const Q
     bool fits;
     *result = ::parse(theme.d->provider, text, mode, exclude, &fits);
     return fits;
+}
+
+bool GrinmarkInternal::parseEmoticons(const GrinmarkTheme &theme, const QString &text, GrinmarkTheme::ParseMode mode,
+                                      const QStringList &exclude, QString *result)
+{
+    return GrinmarkTheme::GrinmarkThemeData::parse(theme, text, mode, exclude, result);
 }
 
 bool GrinmarkTheme::loadTheme(const QString &path)

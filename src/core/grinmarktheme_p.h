@@ -13,10 +13,9 @@ public:
     // releases it. A provider handed in by a client stays the client's.
     QSharedPointer<GrinmarkProvider> m_owner;
 
-    // parseEmoticons, telling whether the result fit into a QString: when it would
-    // not, *result is the text unchanged, one warning is logged and false returned.
-    GRINMARK_EXPORT static bool parse(const GrinmarkTheme &theme, const QString &text, ParseMode mode,
-                                      const QStringList &exclude, QString *result);
+    // GrinmarkInternal::parseEmoticons, which reaches the provider through here
+    static bool parse(const GrinmarkTheme &theme, const QString &text, ParseMode mode, const QStringList &exclude,
+                      QString *result);
 };
 
 #endif
