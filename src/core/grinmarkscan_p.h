@@ -81,12 +81,17 @@ struct GrinmarkScanTables
 };
 
 // The kernels of one tier, as static functions:
-//   flags(tables, at)          bit i set where at[i] may matter, for 64 units (at[64] to at[71]
-//                              are read too); at least the bits that the table sets
+//   flags(tables, at)          bit i set where at[i] may matter, for 64 units, with at[64] read
+//                              as the successor of the last; at least the bits that the table sets
+//   s_judgesPairs              whether flags looked at the successor already: then the few
+//                              positions flagged beyond the table are left to the parser, which
+//                              finds nothing there, as that costs less than checking them all
 //   find(data, from, length, unit)   the first `unit` from `from` on, or length
 //   findMarkup(data, from, length)   the first of < > " ' from `from` on, or length
 struct GrinmarkScalarTier
 {
+    static constexpr bool s_judgesPairs = false;
+
     // The first unit alone, without a branch: most flags fall on a common letter that
     // seldom begins a pair, so the check of the pair that follows is a well-predicted no.
     static quint64 flags(const GrinmarkScanTables &tables, const ushort *at)
@@ -119,6 +124,7 @@ struct GrinmarkScalarTier
 
 struct GrinmarkSse2Tier
 {
+    static constexpr bool s_judgesPairs = false;
 
     // 16 units as bytes, by signed saturation (see m_bytes)
     __attribute__((target("sse2"))) static __m128i bytes(const ushort *at)
@@ -183,6 +189,8 @@ struct GrinmarkSse2Tier
 
 struct GrinmarkSsse3Tier : GrinmarkSse2Tier
 {
+    static constexpr bool s_judgesPairs = true;
+
     // Each unit is classified with its successor: a pair can matter when the buckets
     // of the unit's two nibbles and of the successor's two nibbles have one in common.
     // The successor's nibbles are the unit's, shifted by one byte across blocks.
@@ -203,9 +211,8 @@ struct GrinmarkSsse3Tier : GrinmarkSse2Tier
         __m128i highs = high(units);
         quint64 flags = 0;
         for (int block = 0; block < 4; ++block) {
-            // only the first byte of what follows the last block counts
-            const __m128i after = block < 3 ? bytes(at + 16 * (block + 1))
-                                            : _mm_packs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 64)), zero);
+            // of what follows the last block only its first unit counts, and is read
+            const __m128i after = block < 3 ? bytes(at + 16 * (block + 1)) : _mm_packs_epi16(_mm_cvtsi32_si128(at[64]), zero);
             const __m128i afterLows = low(after);
             const __m128i afterHighs = high(after);
             const __m128i first = _mm_and_si128(_mm_shuffle_epi8(firstLow, lows), _mm_shuffle_epi8(firstHigh, highs));
@@ -223,9 +230,11 @@ struct GrinmarkSsse3Tier : GrinmarkSse2Tier
 #endif
 
 // The positions of a text that the tables flag, in order. The tier's kernel flags 64
-// units at a time, more than the table would; each flag is checked against the table
-// when its position comes up, which costs less than the parser looking at it.
-template<typename Tier>
+// units at a time, more than the table would; unless the kernel judged the pairs
+// itself, each flag is checked against the table when its position comes up, which
+// costs less than the parser looking at it. data[length] must be readable and 0, as
+// QString::utf16() has it.
+template<typename Tier, bool exact = !Tier::s_judgesPairs>
 class GrinmarkCandidates
 {
 public:
@@ -248,7 +257,7 @@ public:
             quint64 flags = m_flags & (~quint64(0) << (from - m_base));
             while (flags) {
                 const int at = m_base + __builtin_ctzll(flags);
-                if (m_tables.test(m_data[at], at + 1 < m_length ? m_data[at + 1] : 0)) {
+                if (!exact || m_tables.test(m_data[at], m_data[at + 1])) {
                     m_flags = flags;
                     return at;
                 }
@@ -262,20 +271,25 @@ public:
 private:
     void fill(int from)
     {
-        m_base = from;
-        if (from + 72 <= m_length) {
+        if (from + 64 <= m_length) {
+            m_base = from;
             m_flags = Tier::flags(m_tables, m_data + from);
             m_end = from + 64;
             return;
         }
-        // The last units go through the kernel from a copy padded with zeros, which
-        // is what the last one is tested with for want of a successor.
-        ushort tail[80] = {};
-        const int count = m_length - from;
-        std::memcpy(tail, m_data + from, count * sizeof(ushort));
-        const int flagged = count < 64 ? count : 64;
-        m_flags = Tier::flags(m_tables, tail) & (~quint64(0) >> (64 - flagged));
-        m_end = from + flagged;
+        // The last block ends at the terminating 0, the successor of the last unit;
+        // next() drops the flags before `from`.
+        m_end = m_length;
+        if (m_length >= 64) {
+            m_base = m_length - 64;
+            m_flags = Tier::flags(m_tables, m_data + m_base);
+            return;
+        }
+        // a short text goes through the kernel from a copy padded with zeros
+        ushort padded[65] = {};
+        std::memcpy(padded, m_data, m_length * sizeof(ushort));
+        m_base = 0;
+        m_flags = Tier::flags(m_tables, padded) & (~quint64(0) >> (64 - m_length));
     }
 
     const GrinmarkScanTables &m_tables;

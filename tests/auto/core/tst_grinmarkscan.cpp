@@ -1,6 +1,9 @@
 #include <grinmarkscan_p.h>
 
+#include <algorithm>
+
 #include <QRandomGenerator>
+#include <QScopedPointer>
 #include <QVector>
 #include <QtTest>
 
@@ -17,15 +20,25 @@ static ushort randomUnit(QRandomGenerator &random)
     return s_alphabet[random.bounded(int(sizeof s_alphabet / sizeof *s_alphabet))];
 }
 
-// Every position that the candidates hand out, from `from` to the end.
-template<typename Tier>
+// Every position that the candidates hand out, from `from` to the end, checked
+// against the table or as the kernel flags them.
+template<typename Tier, bool exact = true>
 static QVector<int> flagged(const GrinmarkScanTables &tables, const QVector<ushort> &text, int from)
 {
-    GrinmarkCandidates<Tier> candidates(tables, text.constData(), text.size());
+    // terminated, as the parser's texts are, and exactly as long: a read past the end shows in ASan
+    QScopedArrayPointer<ushort> data(new ushort[text.size() + 1]);
+    std::copy(text.cbegin(), text.cend(), data.data());
+    data[text.size()] = 0;
+    GrinmarkCandidates<Tier, exact> candidates(tables, data.data(), text.size());
     QVector<int> positions;
     for (int at = candidates.next(from); at < text.size(); at = candidates.next(at + 1))
         positions << at;
     return positions;
+}
+
+static bool contains(const QVector<int> &all, const QVector<int> &some)
+{
+    return std::includes(all.cbegin(), all.cend(), some.cbegin(), some.cend());
 }
 
 // The same, the obvious way.
@@ -99,8 +112,10 @@ void tst_GrinmarkScan::kernelsAgree()
 #ifdef GRINMARK_SCAN_X86
             if (best >= GrinmarkScanTier::Sse2)
                 QCOMPARE(flagged<GrinmarkSse2Tier>(tables, text, from), expected);
-            if (best >= GrinmarkScanTier::Ssse3)
+            if (best >= GrinmarkScanTier::Ssse3) {
                 QCOMPARE(flagged<GrinmarkSsse3Tier>(tables, text, from), expected);
+                QVERIFY(contains(flagged<GrinmarkSsse3Tier, false>(tables, text, from), expected));
+            }
 #endif
         }
 #ifdef GRINMARK_SCAN_X86
