@@ -117,8 +117,45 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
                 m_tables[node.m_table + at] = i;
         }
     }
+    std::fill(std::begin(m_rows), std::end(m_rows), qint16(-1));
+    m_pairRows.clear();
+    const Node &root = m_nodes.at(0);
+    for (int f = root.m_firstChild; f < root.m_firstChild + root.m_childCount; ++f) {
+        const Node &first = m_nodes.at(f);
+        if (first.m_unit >= 0x80)
+            continue;
+        m_rows[first.m_unit] = qint16(m_pairRows.size() / s_rowSize);
+        const int row = m_pairRows.size();
+        m_pairRows.insert(row, s_rowSize, -1);
+        m_pairRows[row + 0x80] = f;
+        for (int c = first.m_firstChild; c < first.m_firstChild + first.m_childCount; ++c) {
+            if (m_nodes.at(c).m_unit < 0x80)
+                m_pairRows[row + m_nodes.at(c).m_unit] = c;
+        }
+    }
+    m_chains.clear();
+    for (Node &node : m_nodes) {
+        int length = 0;
+        int end = node.m_childCount == 1 ? node.m_firstChild : -1;
+        for (; end >= 0; end = m_nodes.at(end).m_firstChild) {
+            ++length;
+            const Node &next = m_nodes.at(end);
+            if (next.m_record >= 0 || next.m_childCount != 1)
+                break;
+        }
+        if (length < 2)
+            continue;
+        node.m_chain = length;
+        node.m_chainStart = m_chains.size();
+        node.m_chainEnd = end;
+        for (int n = node.m_firstChild; length--; n = m_nodes.at(n).m_firstChild)
+            m_chains.append(m_nodes.at(n).m_unit);
+    }
+    m_chains.insert(m_chains.size(), 8, 0);
     m_nodes.squeeze();
     m_tables.squeeze();
+    m_pairRows.squeeze();
+    m_chains.squeeze();
 }
 
 // The pairs of units that can begin a needle of the trie.

@@ -11,8 +11,7 @@
 #include <QVector>
 
 #include <algorithm>
-
-#include <algorithm>
+#include <cstring>
 
 // The needles of one parse mode (the plain texts, or the escaped ones) as a trie,
 // so that the longest needle at a position is found in one walk.
@@ -34,12 +33,25 @@ struct GrinmarkTrie
         // the units of up to 4 children in the lanes of one word, the first repeated
         // in the unused ones
         quint64 m_fewUnits = 0;
+        // A run of nodes with one child each and no record, as in "&quot;", is compared
+        // at once: the m_chain units from m_chainStart in m_chains lead to m_chainEnd.
+        int m_chain = 0;
+        int m_chainStart = 0;
+        int m_chainEnd = 0;
     };
     // m_nodes[0] is the root; the children of a node lie side by side, by unit, and
     // the nodes near the root, which most walks visit, come first
     QVector<Node> m_nodes;
     // for each unit of a node's table: its child, or -1
     QVector<int> m_tables;
+    // Most walks begin with two units below 0x80, and skip the two widest nodes, the
+    // root and the likes of ":", by one look-up: for a first unit, its row or -1; a
+    // row holds the node after each second unit, or -1, and then the first unit's.
+    static constexpr int s_rowSize = 0x81;
+    qint16 m_rows[0x80];
+    QVector<int> m_pairRows;
+    // the units of the runs, and 8 more, so that a run can be read 8 units at a time
+    QVector<ushort> m_chains;
 
     static constexpr int s_fewChildren = 8;
 
@@ -49,15 +61,37 @@ struct GrinmarkTrie
     {
         const Node *m_nodes;
         const int *m_tables;
+        const qint16 *m_rows;
+        const int *m_pairRows;
+        const ushort *m_chains;
+
+        // whether the count units at a and b are the same, count >= 2; a can be read
+        // 8 units far when `wide`
+        static bool same(const ushort *a, const ushort *b, int count, bool wide)
+        {
+            if (count > 8 || !wide)
+                return std::equal(a, a + count, b);
+            quint64 a0, a1, b0, b1;
+            std::memcpy(&a0, a, 8);
+            std::memcpy(&a1, a + 4, 8);
+            std::memcpy(&b0, b, 8);
+            std::memcpy(&b1, b + 4, 8);
+            // units beyond count are masked off: 4 units a word
+            const quint64 mask0 = count >= 4 ? ~quint64(0) : (quint64(1) << (16 * count)) - 1;
+            const quint64 mask1 = count <= 4 ? 0 : count == 8 ? ~quint64(0) : (quint64(1) << (16 * (count - 4))) - 1;
+            return !(((a0 ^ b0) & mask0) | ((a1 ^ b1) & mask1));
+        }
 
         int child(const Node &node, ushort unit) const
         {
             if (unsigned(node.m_childCount - 1) < 4u) {
-                // 1 to 4 children: the lowest lane equal to unit, without a branch per child
+                // 1 to 4 children: the lowest lane equal to unit, without a branch: the
+                // walk's own test of the outcome is the only one
                 const quint64 ones = 0x0001000100010001ull;
                 const quint64 x = node.m_fewUnits ^ (quint64(unit) * ones);
                 const quint64 equal = (x - ones) & ~x & (ones << 15);
-                return equal ? node.m_firstChild + (__builtin_ctzll(equal) >> 4) : -1;
+                const int lane = __builtin_ctzll(equal | (quint64(1) << 63)) >> 4;
+                return (node.m_firstChild + lane) | -int(equal == 0);
             }
             const unsigned inTable = unsigned(unit - node.m_tableBase);
             if (inTable < unsigned(node.m_tableSize))
@@ -80,12 +114,51 @@ struct GrinmarkTrie
         // The record of the longest needle that stands at data[pos], or -1; *matched is its length.
         int longest(const ushort *data, int pos, int length, int *matched) const
         {
-            int node = child(m_nodes[0], data[pos]);
-            if (node < 0)
-                return -1;
-            int record = m_nodes[node].m_record;
+            const ushort first = data[pos];
+            int node;
+            int record;
             int end = pos + 1;
-            for (int i = pos + 1; i < length && m_nodes[node].m_childCount; ++i) {
+            int i = pos + 1;
+            const int row = first < 0x80 ? m_rows[first] : -1;
+            if (row >= 0) {
+                const int *pairs = m_pairRows + row * s_rowSize;
+                record = m_nodes[pairs[0x80]].m_record;
+                const ushort second = data[i];
+                if (i < length && second < 0x80) {
+                    node = pairs[second];
+                    if (node < 0) {
+                        *matched = 1;
+                        return record;
+                    }
+                    if (m_nodes[node].m_record >= 0) {
+                        record = m_nodes[node].m_record;
+                        end = i + 1;
+                    }
+                    ++i;
+                } else {
+                    node = pairs[0x80];
+                }
+            } else {
+                node = child(m_nodes[0], first);
+                if (node < 0)
+                    return -1;
+                record = m_nodes[node].m_record;
+            }
+            for (; i < length && m_nodes[node].m_childCount; ++i) {
+                const Node &at = m_nodes[node];
+                if (at.m_chain) {
+                    // none of the run's nodes but the last can end a needle
+                    if (i + at.m_chain > length
+                        || !same(data + i, m_chains + at.m_chainStart, at.m_chain, i + 8 <= length))
+                        break;
+                    node = at.m_chainEnd;
+                    i += at.m_chain - 1;
+                    if (m_nodes[node].m_record >= 0) {
+                        record = m_nodes[node].m_record;
+                        end = i + 1;
+                    }
+                    continue;
+                }
                 node = child(m_nodes[node], data[i]);
                 if (node < 0)
                     break;
@@ -99,7 +172,10 @@ struct GrinmarkTrie
         }
     };
 
-    Walker walker() const { return Walker{m_nodes.constData(), m_tables.constData()}; }
+    Walker walker() const
+    {
+        return Walker{m_nodes.constData(), m_tables.constData(), m_rows, m_pairRows.constData(), m_chains.constData()};
+    }
 
     // needles: the texts with their records, in the order added
     void build(QVector<QPair<QStringView, int>> &needles);

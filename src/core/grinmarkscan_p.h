@@ -15,6 +15,7 @@
 #include <QVarLengthArray>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,6 +89,8 @@ struct GrinmarkScanTables
 //                              finds nothing there, as that costs less than checking them all
 //   find(data, from, length, unit)   the first `unit` from `from` on, or length
 //   findMarkup(data, from, length)   the first of < > " ' from `from` on, or length
+//   findNameEnd(data, from, length)  the first unit from `from` on that no entity name
+//                              has (a-z, A-Z, 0-9, #), or length
 struct GrinmarkScalarTier
 {
     static constexpr bool s_judgesPairs = false;
@@ -116,6 +119,20 @@ struct GrinmarkScalarTier
             if (c == '<' || c == '>' || c == '"' || c == '\'')
                 break;
         }
+        return from;
+    }
+
+    static bool continuesName(ushort unit)
+    {
+        // a-z, A-Z, 0-9 and #, as bits of the units below 0x80
+        static constexpr quint64 name[2] = {0x03FF000800000000, 0x07FFFFFE07FFFFFE};
+        return unit < 0x80 && ((name[unit >> 6] >> (unit & 63)) & 1);
+    }
+
+    static int findNameEnd(const ushort *data, int from, int length)
+    {
+        while (from < length && continuesName(data[from]))
+            ++from;
         return from;
     }
 };
@@ -184,6 +201,27 @@ struct GrinmarkSse2Tier
                                     _mm_or_si128(_mm_cmpeq_epi16(v, dq), _mm_cmpeq_epi16(v, sq)));
             },
             [](ushort c) { return c == '<' || c == '>' || c == '"' || c == '\''; });
+    }
+
+    // Entity names are short: one step finds the end of most, without a branch per unit.
+    __attribute__((target("sse2"))) static int findNameEnd(const ushort *data, int from, int length)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        // low <= v < low + count, as unsigned units
+        const auto within = [zero](__m128i v, short low, short count) {
+            return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(low)), _mm_set1_epi16(short(count - 1))),
+                                   zero);
+        };
+        return search(
+            data, from, length,
+            [=](__m128i v) {
+                // setting 0x20 folds A-Z onto a-z and nothing else onto them
+                const __m128i letter = within(_mm_or_si128(v, _mm_set1_epi16(0x20)), 'a', 26);
+                const __m128i name = _mm_or_si128(_mm_or_si128(letter, within(v, '0', 10)),
+                                                  _mm_cmpeq_epi16(v, _mm_set1_epi16('#')));
+                return _mm_cmpeq_epi16(name, zero);
+            },
+            [](ushort c) { return !GrinmarkScalarTier::continuesName(c); });
     }
 };
 

@@ -33,14 +33,6 @@ using Matches = QVarLengthArray<Match, 64>;
 static constexpr qint64 s_maxStringSize =
     (qint64(std::numeric_limits<int>::max()) - qint64(sizeof(QArrayData))) / qint64(sizeof(QChar)) - 1;
 
-// a-z, A-Z, 0-9 and #, as bits of the units below 0x80
-static constexpr quint64 s_entityName[2] = {0x03FF000800000000, 0x07FFFFFE07FFFFFE};
-
-static inline bool continuesEntityName(ushort unit)
-{
-    return unit < 0x80 && ((s_entityName[unit >> 6] >> (unit & 63)) & 1);
-}
-
 static inline bool separatesAfter(ushort unit)
 {
     return unit == '<' || unit == '&' || unit == 0 || QChar::isSpace(uint(unit));
@@ -139,7 +131,7 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
             }
             if (c == '&')
                 inEntity = true;
-            else if (inEntity && !continuesEntityName(c))
+            else if (inEntity && !GrinmarkScalarTier::continuesName(c))
                 inEntity = false; // the entity has ended
         }
         const ushort previous = pos == resumeAt ? resumePrevious : data[pos - 1];
@@ -160,9 +152,7 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
         if (inEntity && matcher.hasBucket(c)) {
             // Pass over a well-formed entity name up to its ";" only; anything else
             // ends the entity here, so that no text beyond it is lost.
-            int end = pos + 1;
-            while (end < length && continuesEntityName(data[end]))
-                ++end;
+            const int end = Tier::findNameEnd(data, pos + 1, length);
             inEntity = false;
             resumePrevious = c;
             pos = end < length && data[end] == ';' ? end + 1 : pos + 2;

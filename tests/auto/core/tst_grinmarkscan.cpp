@@ -8,8 +8,10 @@
 #include <QtTest>
 
 // Units that the tables and texts are drawn from: ASCII that themes and HTML use,
-// the bytes that saturation folds onto (0x7F, 0x80), and units above them.
+// the edges of the entity name ranges, the bytes that saturation folds onto (0x7F,
+// 0x80), and units above them.
 static const ushort s_alphabet[] = {' ', 'a', 'o', 'x', 'D', ':', ')', '(', '-', '_', ';', '<', '>', '&', '#', '3',
+                                    '/', '0', '9', '@', 'A', 'Z', '[', '`', 'z', '{', 0x161,
                                     0x00, 0x0F, 0x7E, 0x7F, 0x80, 0xE9, 0xFF, 0x100, 0x2665, 0x7FFF, 0x8000,
                                     0xD83D, 0xDE00, 0xFFFF};
 
@@ -59,6 +61,8 @@ static void compareSearches(const QVector<ushort> &text)
     for (int from = 0; from <= length; ++from) {
         QCOMPARE(Tier::findMarkup(text.constData(), from, length),
                  GrinmarkScalarTier::findMarkup(text.constData(), from, length));
+        QCOMPARE(Tier::findNameEnd(text.constData(), from, length),
+                 GrinmarkScalarTier::findNameEnd(text.constData(), from, length));
         for (const ushort unit : {ushort('<'), ushort('"'), ushort(0xD83D)})
             QCOMPARE(Tier::find(text.constData(), from, length, unit),
                      GrinmarkScalarTier::find(text.constData(), from, length, unit));

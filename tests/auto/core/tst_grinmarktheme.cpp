@@ -74,7 +74,9 @@ void tst_GrinmarkTheme::initTestCase()
     for (uint emoji = 0x1F600; emoji < 0x1F628; ++emoji)
         texts << QString::fromUcs4(&emoji, 1);
     texts << QStringLiteral("\U0001F600\U0001F600") << QStringLiteral("\U0001F468\u200D\U0001F469")
-          << QStringLiteral("&amp;&amp;") << QStringLiteral("<<") << QStringLiteral("\"q\"");
+          << QStringLiteral("&amp;&amp;") << QStringLiteral("<<") << QStringLiteral("\"q\"")
+          // runs of units without a branch, compared at once, with needles ending inside them
+          << QStringLiteral("(run)") << QStringLiteral("(runrun") << QStringLiteral("(runrunrunrun)");
     m_large.add(QStringLiteral("/t/large.png"), texts);
     // the same text for a second picture: the first one added wins
     m_large.add(QStringLiteral("/t/second.png"), {QStringLiteral(":a"), QStringLiteral("\U0001F601")});
@@ -315,6 +317,8 @@ void tst_GrinmarkTheme::matchesTheObviousScan()
         QStringLiteral("\u200D"), QStringLiteral("\""), QStringLiteral("&quot;q&quot;"), QString(QChar(0)),
         QStringLiteral("&amp;&amp;"), QStringLiteral("<<"), QStringLiteral("\u00A0"), QStringLiteral("="),
         QStringLiteral("'"), QStringLiteral("<i t=\""), QStringLiteral("<a t='"), QStringLiteral(" = "),
+        QStringLiteral("(run"), QStringLiteral("(runru"), QStringLiteral("(runrunrunru"), QStringLiteral("(runrunrunrun)"),
+        QStringLiteral("run)"),
     };
     const TestProvider &provider = large ? m_large : m_small;
     const GrinmarkTheme theme(const_cast<TestProvider *>(&provider));
