@@ -185,6 +185,15 @@ struct GrinmarkTrie
 struct GrinmarkMatcher
 {
     QVector<GrinmarkProvider::Emoticon> m_records;
+    // The records' elements back to back, and where each one stands: a parse reads
+    // them in one small block instead of through each record's strings.
+    struct Element
+    {
+        int m_start;
+        int m_size;
+    };
+    QString m_elementText;
+    QVector<Element> m_elements;
     GrinmarkTrie m_plain;
     GrinmarkTrie m_escaped;
     // For the plain texts; for the escaped ones, where tags and entities matter too.

@@ -20,7 +20,8 @@ struct Match
     int length;
     int record;
     // parseEmoticons: what goes in its place
-    const QString *put;
+    const QChar *put;
+    int putSize;
 };
 
 // Most texts have few emoticons: these stay on the stack.
@@ -143,7 +144,7 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
         int n = 0;
         const int record = trie.longest(data, pos, length, &n);
         if (record >= 0 && (!strict || pos + n >= length || separatesAfter(data[pos + n]))) {
-            matches.append(Match{pos, n, record, nullptr});
+            matches.append(Match{pos, n, record, nullptr, 0});
             resumePrevious = c;
             pos += n;
             resumeAt = pos;
@@ -302,10 +303,19 @@ static QString parse(const GrinmarkProvider *provider, const QString &text, Grin
 
     // 64 bits: millions of elements of a few hundred characters overflow an int
     qint64 size = text.size();
+    const QChar *elements = matcher.m_elementText.constData();
     for (Match &m : matches) {
-        const GrinmarkProvider::Emoticon &e = matcher.m_records.at(m.record);
-        m.put = !exclude.isEmpty() && exclude.contains(e.matchTextEscaped) ? &e.matchTextEscaped : &e.picHTMLCode;
-        size += m.put->size() - m.length;
+        const GrinmarkMatcher::Element element = matcher.m_elements[m.record];
+        m.put = elements + element.m_start;
+        m.putSize = element.m_size;
+        if (!exclude.isEmpty()) {
+            const QString &text = matcher.m_records.at(m.record).matchTextEscaped;
+            if (exclude.contains(text)) {
+                m.put = text.constData();
+                m.putSize = text.size();
+            }
+        }
+        size += m.putSize - m.length;
     }
     if (size > s_maxStringSize) {
         qCWarning(GRINMARK_CORE) << "The parsed text would be too long:" << size << "characters; it is left unparsed";
@@ -320,8 +330,8 @@ static QString parse(const GrinmarkProvider *provider, const QString &text, Grin
     for (const Match &m : matches) {
         std::memcpy(to, from + cursor, (m.pos - cursor) * sizeof(QChar));
         to += m.pos - cursor;
-        std::memcpy(to, m.put->constData(), m.put->size() * sizeof(QChar));
-        to += m.put->size();
+        std::memcpy(to, m.put, m.putSize * sizeof(QChar));
+        to += m.putSize;
         cursor = m.pos + m.length;
     }
     std::memcpy(to, from + cursor, (text.size() - cursor) * sizeof(QChar));
