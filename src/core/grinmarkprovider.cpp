@@ -126,11 +126,12 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
             continue;
         m_rows[first.m_unit] = qint16(m_pairRows.size() / s_rowSize);
         const int row = m_pairRows.size();
-        m_pairRows.insert(row, s_rowSize, -1);
-        m_pairRows[row + 0x80] = f;
+        m_pairRows.insert(row, s_rowSize, Step{-1, -1});
+        m_pairRows[row + 0x80] = Step{f, first.m_record};
         for (int c = first.m_firstChild; c < first.m_firstChild + first.m_childCount; ++c) {
-            if (m_nodes.at(c).m_unit < 0x80)
-                m_pairRows[row + m_nodes.at(c).m_unit] = c;
+            const Node &second = m_nodes.at(c);
+            if (second.m_unit < 0x80)
+                m_pairRows[row + second.m_unit] = Step{second.m_childCount ? c : -1, second.m_record};
         }
     }
     m_chains.clear();

@@ -45,11 +45,17 @@ struct GrinmarkTrie
     // for each unit of a node's table: its child, or -1
     QVector<int> m_tables;
     // Most walks begin with two units below 0x80, and skip the two widest nodes, the
-    // root and the likes of ":", by one look-up: for a first unit, its row or -1; a
-    // row holds the node after each second unit, or -1, and then the first unit's.
+    // root and the likes of ":", by one look-up: for a first unit, its row or -1. A
+    // row holds a step for each second unit, then the first unit's own. A step to a
+    // node without children, the end of most walks, is told by its record alone.
+    struct Step
+    {
+        int m_node; // or -1: no such node, or one without children
+        int m_record;
+    };
     static constexpr int s_rowSize = 0x81;
     qint16 m_rows[0x80];
-    QVector<int> m_pairRows;
+    QVector<Step> m_pairRows;
     // the units of the runs, and 8 more, so that a run can be read 8 units at a time
     QVector<ushort> m_chains;
 
@@ -62,7 +68,7 @@ struct GrinmarkTrie
         const Node *m_nodes;
         const int *m_tables;
         const qint16 *m_rows;
-        const int *m_pairRows;
+        const Step *m_pairRows;
         const ushort *m_chains;
 
         // whether the count units at a and b are the same, count >= 2; a can be read
@@ -121,22 +127,23 @@ struct GrinmarkTrie
             int i = pos + 1;
             const int row = first < 0x80 ? m_rows[first] : -1;
             if (row >= 0) {
-                const int *pairs = m_pairRows + row * s_rowSize;
-                record = m_nodes[pairs[0x80]].m_record;
+                const Step *pairs = m_pairRows + row * s_rowSize;
+                record = pairs[0x80].m_record;
                 const ushort second = data[i];
                 if (i < length && second < 0x80) {
-                    node = pairs[second];
-                    if (node < 0) {
-                        *matched = 1;
-                        return record;
-                    }
-                    if (m_nodes[node].m_record >= 0) {
-                        record = m_nodes[node].m_record;
+                    const Step step = pairs[second];
+                    if (step.m_record >= 0) {
+                        record = step.m_record;
                         end = i + 1;
                     }
+                    if (step.m_node < 0) {
+                        *matched = end - pos;
+                        return record;
+                    }
+                    node = step.m_node;
                     ++i;
                 } else {
-                    node = pairs[0x80];
+                    node = pairs[0x80].m_node;
                 }
             } else {
                 node = child(m_nodes[0], first);
