@@ -137,6 +137,13 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
         }
         const ushort previous = pos == resumeAt ? resumePrevious : data[pos - 1];
         if (strict && !separatesBefore(previous)) {
+            if (skip && inEntity) {
+                // the rest of the name fails this test too, each unit following another;
+                // the unit after it is looked at as any other
+                pos = Tier::findNameEnd(data, pos + 1, length);
+                inEntity = false;
+                continue;
+            }
             ++pos;
             continue;
         }
