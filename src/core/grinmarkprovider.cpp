@@ -204,15 +204,10 @@ void GrinmarkProviderPrivate::rebuildMatcher() const
         }
     }
     matcher->m_records.squeeze();
-    int elementSize = 0;
-    for (const GrinmarkProvider::Emoticon &record : qAsConst(matcher->m_records))
-        elementSize += record.picHTMLCode.size();
-    matcher->m_elementText.reserve(elementSize);
+    // the records are not touched again, and keep the strings' data where it is
     matcher->m_elements.reserve(matcher->m_records.size());
-    for (const GrinmarkProvider::Emoticon &record : qAsConst(matcher->m_records)) {
-        matcher->m_elements.append({int(matcher->m_elementText.size()), int(record.picHTMLCode.size())});
-        matcher->m_elementText += record.picHTMLCode;
-    }
+    for (const GrinmarkProvider::Emoticon &record : qAsConst(matcher->m_records))
+        matcher->m_elements.append({record.picHTMLCode.constData(), int(record.picHTMLCode.size())});
     matcher->m_plain.build(plain);
     matcher->m_escaped.build(escaped);
 

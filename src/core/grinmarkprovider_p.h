@@ -192,14 +192,13 @@ struct GrinmarkTrie
 struct GrinmarkMatcher
 {
     QVector<GrinmarkProvider::Emoticon> m_records;
-    // The records' elements back to back, and where each one stands: a parse reads
-    // them in one small block instead of through each record's strings.
+    // Each record's element, in the record's string: a parse reads them from one small
+    // block instead of through each record and its string.
     struct Element
     {
-        int m_start;
+        const QChar *m_text;
         int m_size;
     };
-    QString m_elementText;
     QVector<Element> m_elements;
     GrinmarkTrie m_plain;
     GrinmarkTrie m_escaped;

@@ -310,10 +310,9 @@ static QString parse(const GrinmarkProvider *provider, const QString &text, Grin
 
     // 64 bits: millions of elements of a few hundred characters overflow an int
     qint64 size = text.size();
-    const QChar *elements = matcher.m_elementText.constData();
     for (Match &m : matches) {
         const GrinmarkMatcher::Element element = matcher.m_elements[m.record];
-        m.put = elements + element.m_start;
+        m.put = element.m_text;
         m.putSize = element.m_size;
         if (!exclude.isEmpty()) {
             const QString &text = matcher.m_records.at(m.record).matchTextEscaped;
