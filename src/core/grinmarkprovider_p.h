@@ -55,6 +55,8 @@ struct GrinmarkTrie
     };
     static constexpr int s_rowSize = 0x81;
     qint16 m_rows[0x80];
+
+    GrinmarkTrie() { std::fill(std::begin(m_rows), std::end(m_rows), qint16(-1)); }
     QVector<Step> m_pairRows;
     // the units of the runs, and 8 more, so that a run can be read 8 units at a time
     QVector<ushort> m_chains;
@@ -129,9 +131,8 @@ struct GrinmarkTrie
             if (row >= 0) {
                 const Step *pairs = m_pairRows + row * s_rowSize;
                 record = pairs[0x80].m_record;
-                const ushort second = data[i];
-                if (i < length && second < 0x80) {
-                    const Step step = pairs[second];
+                if (i < length && data[i] < 0x80) {
+                    const Step step = pairs[data[i]];
                     if (step.m_record >= 0) {
                         record = step.m_record;
                         end = i + 1;

@@ -82,8 +82,8 @@ struct GrinmarkScanTables
 };
 
 // The kernels of one tier, as static functions:
-//   flags(tables, at)          bit i set where at[i] may matter, for 64 units, with at[64] read
-//                              as the successor of the last; at least the bits that the table sets
+//   flags(tables, at, after)   bit i set where at[i] may matter, for 64 units, `after` being the
+//                              successor of the last; at least the bits that the table sets
 //   s_judgesPairs              whether flags looked at the successor already: then the few
 //                              positions flagged beyond the table are left to the parser, which
 //                              finds nothing there, as that costs less than checking them all
@@ -97,8 +97,9 @@ struct GrinmarkScalarTier
 
     // The first unit alone, without a branch: most flags fall on a common letter that
     // seldom begins a pair, so the check of the pair that follows is a well-predicted no.
-    static quint64 flags(const GrinmarkScanTables &tables, const ushort *at)
+    static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort after)
     {
+        Q_UNUSED(after)
         quint64 flags = 0;
         for (int i = 0; i < 64; ++i)
             flags |= ((tables.m_first[at[i] >> 6] >> (at[i] & 63)) & 1) << i;
@@ -150,11 +151,12 @@ struct GrinmarkSse2Tier
                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 8)));
     }
 
-    __attribute__((target("sse2"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at)
+    __attribute__((target("sse2"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at,
+                                                         ushort after)
     {
         const int count = tables.m_byteCount;
         if (count < 0)
-            return GrinmarkScalarTier::flags(tables, at);
+            return GrinmarkScalarTier::flags(tables, at, after);
         quint64 flags = 0;
         for (int block = 0; block < 4; ++block) {
             const __m128i units = bytes(at + 16 * block);
@@ -232,7 +234,8 @@ struct GrinmarkSsse3Tier : GrinmarkSse2Tier
     // Each unit is classified with its successor: a pair can matter when the buckets
     // of the unit's two nibbles and of the successor's two nibbles have one in common.
     // The successor's nibbles are the unit's, shifted by one byte across blocks.
-    __attribute__((target("ssse3"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at)
+    __attribute__((target("ssse3"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at,
+                                                          ushort lastNext)
     {
         const auto table = [](const quint8 *t) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(t)); };
         const __m128i firstLow = table(tables.m_firstLow);
@@ -249,8 +252,8 @@ struct GrinmarkSsse3Tier : GrinmarkSse2Tier
         __m128i highs = high(units);
         quint64 flags = 0;
         for (int block = 0; block < 4; ++block) {
-            // of what follows the last block only its first unit counts, and is read
-            const __m128i after = block < 3 ? bytes(at + 16 * (block + 1)) : _mm_packs_epi16(_mm_cvtsi32_si128(at[64]), zero);
+            // of what follows the last block only its first unit counts
+            const __m128i after = block < 3 ? bytes(at + 16 * (block + 1)) : _mm_packs_epi16(_mm_cvtsi32_si128(lastNext), zero);
             const __m128i afterLows = low(after);
             const __m128i afterHighs = high(after);
             const __m128i first = _mm_and_si128(_mm_shuffle_epi8(firstLow, lows), _mm_shuffle_epi8(firstHigh, highs));
@@ -270,8 +273,7 @@ struct GrinmarkSsse3Tier : GrinmarkSse2Tier
 // The positions of a text that the tables flag, in order. The tier's kernel flags 64
 // units at a time, more than the table would; unless the kernel judged the pairs
 // itself, each flag is checked against the table when its position comes up, which
-// costs less than the parser looking at it. data[length] must be readable and 0, as
-// QString::utf16() has it.
+// costs less than the parser looking at it.
 template<typename Tier, bool exact = !Tier::s_judgesPairs>
 class GrinmarkCandidates
 {
@@ -295,7 +297,7 @@ public:
             quint64 flags = m_flags & (~quint64(0) << (from - m_base));
             while (flags) {
                 const int at = m_base + __builtin_ctzll(flags);
-                if (!exact || m_tables.test(m_data[at], m_data[at + 1])) {
+                if (!exact || m_tables.test(m_data[at], at + 1 < m_length ? m_data[at + 1] : 0)) {
                     m_flags = flags;
                     return at;
                 }
@@ -309,25 +311,25 @@ public:
 private:
     void fill(int from)
     {
-        if (from + 64 <= m_length) {
+        if (from + 64 < m_length) {
             m_base = from;
-            m_flags = Tier::flags(m_tables, m_data + from);
+            m_flags = Tier::flags(m_tables, m_data + from, m_data[from + 64]);
             m_end = from + 64;
             return;
         }
-        // The last block ends at the terminating 0, the successor of the last unit;
-        // next() drops the flags before `from`.
+        // The last block ends with the text, the last unit followed by 0; next() drops
+        // the flags before `from`.
         m_end = m_length;
         if (m_length >= 64) {
             m_base = m_length - 64;
-            m_flags = Tier::flags(m_tables, m_data + m_base);
+            m_flags = Tier::flags(m_tables, m_data + m_base, 0);
             return;
         }
         // a short text goes through the kernel from a copy padded with zeros
-        ushort padded[65] = {};
+        ushort padded[64] = {};
         std::memcpy(padded, m_data, m_length * sizeof(ushort));
         m_base = 0;
-        m_flags = Tier::flags(m_tables, padded) & (~quint64(0) >> (64 - m_length));
+        m_flags = Tier::flags(m_tables, padded, 0) & (~quint64(0) >> (64 - m_length));
     }
 
     const GrinmarkScanTables &m_tables;

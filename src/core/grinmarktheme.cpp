@@ -225,10 +225,8 @@ static void findEmoticons(const GrinmarkMatcher &matcher, const QString &text, G
             return Scan(scanScalar);
         }
     }();
-    // utf16(), not constData(): the scan reads the terminating 0, which a string from
-    // fromRawData() gets only then
-    scanner(matcher, text.utf16(), text.size(), mode & GrinmarkTheme::StrictParse, mode & GrinmarkTheme::SkipHTML,
-            matches);
+    scanner(matcher, reinterpret_cast<const ushort *>(text.constData()), text.size(), mode & GrinmarkTheme::StrictParse,
+            mode & GrinmarkTheme::SkipHTML, matches);
 }
 
 static GrinmarkTheme::ParseMode effectiveMode(GrinmarkTheme::ParseMode mode)

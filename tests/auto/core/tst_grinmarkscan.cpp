@@ -27,10 +27,9 @@ static ushort randomUnit(QRandomGenerator &random)
 template<typename Tier, bool exact = true>
 static QVector<int> flagged(const GrinmarkScanTables &tables, const QVector<ushort> &text, int from)
 {
-    // terminated, as the parser's texts are, and exactly as long: a read past the end shows in ASan
-    QScopedArrayPointer<ushort> data(new ushort[text.size() + 1]);
+    // exactly as long: a read past the end shows under ASan
+    QScopedArrayPointer<ushort> data(new ushort[text.size()]);
     std::copy(text.cbegin(), text.cend(), data.data());
-    data[text.size()] = 0;
     GrinmarkCandidates<Tier, exact> candidates(tables, data.data(), text.size());
     QVector<int> positions;
     for (int at = candidates.next(from); at < text.size(); at = candidates.next(at + 1))
