@@ -6,8 +6,10 @@
  * code unit there and the one after it. Everything else is passed over without
  * running the parser's state machine. Three tiers of kernels flag 64 units at a
  * time: a scalar one, which is always there, and SSE2 and SSSE3 ones chosen at
- * run time; what they flag is checked against one exact table, so that all three
- * hand out the same positions. The tiers also search tags for their end.
+ * run time. What the first two flag is checked against one exact table; the SSSE3
+ * kernel judges pairs itself, and its few extra positions are left to the parser,
+ * which finds nothing there. The tiers also search tags and entity names for their
+ * end.
  *
  * Header only, so that the tests can run every kernel against the scalar one.
  */

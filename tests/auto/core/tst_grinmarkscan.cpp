@@ -88,8 +88,8 @@ void tst_GrinmarkScan::kernelsAgree_data()
     QTest::newRow("many first units") << 20 << 90 << true;
 }
 
-// Every tier hands out the positions that the table flags, and its searches find
-// what the scalar ones find, from every start.
+// Every tier hands out the positions that the table flags (the SSSE3 one, unchecked,
+// at least those), and its searches find what the scalar ones find, from every start.
 void tst_GrinmarkScan::kernelsAgree()
 {
     QFETCH(int, pairs);
