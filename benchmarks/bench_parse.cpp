@@ -285,6 +285,8 @@ static double median(QVector<double> values)
 static QString kernelName()
 {
     switch (grinmarkScanTier()) {
+    case GrinmarkScanTier::Avx2:
+        return QStringLiteral("avx2");
     case GrinmarkScanTier::Ssse3:
         return QStringLiteral("ssse3");
     case GrinmarkScanTier::Sse2:
@@ -572,7 +574,7 @@ int main(int argc, char **argv)
         return same ? 0 : 1;
 
     // the lower kernels on the whole text, each in a process of its own
-    for (const char *kernel : {"sse2", "scalar"}) {
+    for (const char *kernel : {"ssse3", "sse2", "scalar"}) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("GRINMARK_SCAN_KERNEL"), QLatin1String(kernel));

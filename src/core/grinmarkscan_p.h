@@ -6,9 +6,9 @@
  * code unit there and the one after it. Everything else is passed over without
  * running the parser's state machine. Three tiers of kernels flag 64 units at a
  * time: a scalar one, which is always there, and SSE2 and SSSE3 ones chosen at
- * run time. What the first two flag is checked against one exact table; the SSSE3
- * kernel judges pairs itself, and its few extra positions are left to the parser,
- * which finds nothing there. The tiers also search tags and entity names for their
+ * run time, the SSSE3 one also in AVX2. What the first two flag is checked against
+ * one exact table; the SSSE3 kernel judges pairs itself, and its few extra positions
+ * are left to the parser, which finds nothing there. The tiers also search tags and entity names for their
  * end.
  *
  * Header only, so that the tests can run every kernel against the scalar one.
@@ -270,6 +270,58 @@ struct GrinmarkSsse3Tier : GrinmarkSse2Tier
     }
 };
 
+struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
+{
+    // The SSSE3 classification, 32 units a step. The byte operations work within each
+    // 16-byte lane, so the packed units are put back in order and the successors are
+    // taken across the lanes.
+    __attribute__((target("avx2"))) static __m256i bytes(const ushort *at)
+    {
+        const __m256i packed = _mm256_packs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)),
+                                                  _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 16)));
+        return _mm256_permute4x64_epi64(packed, 0xD8);
+    }
+
+    __attribute__((target("avx2"))) static __m256i table(const quint8 *t)
+    {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t)));
+    }
+
+    // the buckets of the bytes of b, by their nibbles
+    __attribute__((target("avx2"))) static __m256i classify(__m256i low, __m256i high, __m256i b)
+    {
+        const __m256i nibble = _mm256_set1_epi8(0x0F);
+        return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(b, nibble)),
+                                _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(b, 4), nibble)));
+    }
+
+    // the bytes of b from the second on, then the first of after
+    __attribute__((target("avx2"))) static __m256i successors(__m256i b, __m256i after)
+    {
+        return _mm256_alignr_epi8(_mm256_permute2x128_si256(b, after, 0x21), b, 1);
+    }
+
+    __attribute__((target("avx2"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at,
+                                                         ushort lastNext)
+    {
+        const __m256i firstLow = table(tables.m_firstLow);
+        const __m256i firstHigh = table(tables.m_firstHigh);
+        const __m256i nextLow = table(tables.m_nextLow);
+        const __m256i nextHigh = table(tables.m_nextHigh);
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i last = _mm256_inserti128_si256(zero, _mm_packs_epi16(_mm_cvtsi32_si128(lastNext), _mm_setzero_si128()), 0);
+        const __m256i units[3] = {bytes(at), bytes(at + 32), last};
+        quint64 flags = 0;
+        for (int half = 0; half < 2; ++half) {
+            const __m256i first = classify(firstLow, firstHigh, units[half]);
+            const __m256i next = classify(nextLow, nextHigh, successors(units[half], units[half + 1]));
+            const unsigned none = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(first, next), zero)));
+            flags |= quint64(~none) << (32 * half);
+        }
+        return flags;
+    }
+};
+
 #endif
 
 // The positions of a text that the tables flag, in order. The tier's kernel flags 64
@@ -346,25 +398,33 @@ enum class GrinmarkScanTier {
     Scalar,
     Sse2,
     Ssse3,
+    Avx2,
 };
 
 // The best tier that this processor runs, lowered by GRINMARK_SCAN_KERNEL
-// ("scalar", "sse2"), for measuring and testing the others.
+// ("scalar", "sse2", "ssse3"), for measuring and testing the others.
 inline GrinmarkScanTier grinmarkScanTier()
 {
     GrinmarkScanTier tier = GrinmarkScanTier::Scalar;
 #ifdef GRINMARK_SCAN_X86
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("ssse3"))
+    if (__builtin_cpu_supports("avx2"))
+        tier = GrinmarkScanTier::Avx2;
+    else if (__builtin_cpu_supports("ssse3"))
         tier = GrinmarkScanTier::Ssse3;
     else if (__builtin_cpu_supports("sse2"))
         tier = GrinmarkScanTier::Sse2;
 #endif
+    static const struct
+    {
+        const char *m_name;
+        GrinmarkScanTier m_tier;
+    } lower[] = {{"scalar", GrinmarkScanTier::Scalar}, {"sse2", GrinmarkScanTier::Sse2}, {"ssse3", GrinmarkScanTier::Ssse3}};
     const char *wanted = std::getenv("GRINMARK_SCAN_KERNEL");
-    if (wanted && std::strcmp(wanted, "scalar") == 0)
-        tier = GrinmarkScanTier::Scalar;
-    else if (wanted && std::strcmp(wanted, "sse2") == 0 && tier > GrinmarkScanTier::Sse2)
-        tier = GrinmarkScanTier::Sse2;
+    for (const auto &choice : lower) {
+        if (wanted && std::strcmp(wanted, choice.m_name) == 0 && tier > choice.m_tier)
+            tier = choice.m_tier;
+    }
     return tier;
 }
 

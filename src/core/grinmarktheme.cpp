@@ -207,6 +207,12 @@ __attribute__((target("ssse3"), flatten)) static void scanSsse3(const GrinmarkMa
 {
     scanMode<GrinmarkSsse3Tier>(matcher, data, length, strict, skip, matches);
 }
+
+__attribute__((target("avx2"), flatten)) static void scanAvx2(const GrinmarkMatcher &matcher, const ushort *data,
+                                                              int length, bool strict, bool skip, Matches &matches)
+{
+    scanMode<GrinmarkAvx2Tier>(matcher, data, length, strict, skip, matches);
+}
 #endif
 
 static void findEmoticons(const GrinmarkMatcher &matcher, const QString &text, GrinmarkTheme::ParseMode mode,
@@ -216,6 +222,8 @@ static void findEmoticons(const GrinmarkMatcher &matcher, const QString &text, G
     static const Scan scanner = [] {
         switch (grinmarkScanTier()) {
 #ifdef GRINMARK_SCAN_X86
+        case GrinmarkScanTier::Avx2:
+            return Scan(scanAvx2);
         case GrinmarkScanTier::Ssse3:
             return Scan(scanSsse3);
         case GrinmarkScanTier::Sse2:

@@ -119,6 +119,10 @@ void tst_GrinmarkScan::kernelsAgree()
                 QCOMPARE(flagged<GrinmarkSsse3Tier>(tables, text, from), expected);
                 QVERIFY(contains(flagged<GrinmarkSsse3Tier, false>(tables, text, from), expected));
             }
+            // the same classification 32 units a step: the same flags
+            if (best >= GrinmarkScanTier::Avx2)
+                QCOMPARE((flagged<GrinmarkAvx2Tier, false>(tables, text, from)),
+                         (flagged<GrinmarkSsse3Tier, false>(tables, text, from)));
 #endif
         }
 #ifdef GRINMARK_SCAN_X86
@@ -139,6 +143,8 @@ void tst_GrinmarkScan::tierFromEnvironment()
     QCOMPARE(int(grinmarkScanTier()), int(GrinmarkScanTier::Scalar));
     qputenv("GRINMARK_SCAN_KERNEL", "sse2");
     QCOMPARE(int(grinmarkScanTier()), qMin(best, int(GrinmarkScanTier::Sse2)));
+    qputenv("GRINMARK_SCAN_KERNEL", "ssse3");
+    QCOMPARE(int(grinmarkScanTier()), qMin(best, int(GrinmarkScanTier::Ssse3)));
     qputenv("GRINMARK_SCAN_KERNEL", "anything else");
     QCOMPARE(int(grinmarkScanTier()), best);
     if (outside.isNull())
