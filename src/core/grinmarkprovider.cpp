@@ -134,23 +134,37 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
                 m_pairRows[row + second.m_unit] = Step{second.m_childCount ? c : -1, second.m_record};
         }
     }
+    // A walk can begin inside a run (at the node after a pair), so each node of one has
+    // its own: the rest of its parent's, in the same units, when its parent's goes on
+    // through it. Children come after their parents, and each run's units are stored
+    // once, so this stays linear in the nodes however long a theme's texts are. A walk
+    // starts below the root, which so needs no run.
     m_chains.clear();
-    for (Node &node : m_nodes) {
-        int length = 0;
-        int end = node.m_childCount == 1 ? node.m_firstChild : -1;
-        for (; end >= 0; end = m_nodes.at(end).m_firstChild) {
-            ++length;
-            const Node &next = m_nodes.at(end);
-            if (next.m_record >= 0 || next.m_childCount != 1)
-                break;
+    for (int n = 1; n < m_nodes.size(); ++n) {
+        Node &node = m_nodes[n];
+        if (!node.m_chain) {
+            int length = 0;
+            int end = node.m_childCount == 1 ? node.m_firstChild : -1;
+            for (; end >= 0; end = m_nodes.at(end).m_firstChild) {
+                ++length;
+                const Node &next = m_nodes.at(end);
+                if (next.m_record >= 0 || next.m_childCount != 1)
+                    break;
+            }
+            if (length < 2)
+                continue;
+            node.m_chain = length;
+            node.m_chainStart = m_chains.size();
+            node.m_chainEnd = end;
+            for (int at = node.m_firstChild; length--; at = m_nodes.at(at).m_firstChild)
+                m_chains.append(m_nodes.at(at).m_unit);
         }
-        if (length < 2)
-            continue;
-        node.m_chain = length;
-        node.m_chainStart = m_chains.size();
-        node.m_chainEnd = end;
-        for (int n = node.m_firstChild; length--; n = m_nodes.at(n).m_firstChild)
-            m_chains.append(m_nodes.at(n).m_unit);
+        if (node.m_chain > 2) {
+            Node &next = m_nodes[node.m_firstChild];
+            next.m_chain = node.m_chain - 1;
+            next.m_chainStart = node.m_chainStart + 1;
+            next.m_chainEnd = node.m_chainEnd;
+        }
     }
     m_chains.insert(m_chains.size(), 8, 0);
     m_nodes.squeeze();

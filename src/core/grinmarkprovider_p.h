@@ -55,13 +55,13 @@ struct GrinmarkTrie
     };
     static constexpr int s_rowSize = 0x81;
     qint16 m_rows[0x80];
-
-    GrinmarkTrie() { std::fill(std::begin(m_rows), std::end(m_rows), qint16(-1)); }
     QVector<Step> m_pairRows;
     // the units of the runs, and 8 more, so that a run can be read 8 units at a time
     QVector<ushort> m_chains;
 
     static constexpr int s_fewChildren = 8;
+
+    GrinmarkTrie() { std::fill(std::begin(m_rows), std::end(m_rows), qint16(-1)); }
 
     // What a walk reads, in plain pointers: the parser keeps them in registers, where
     // the containers would be read again after every store.

@@ -17,7 +17,6 @@
 #include <QVarLengthArray>
 #include <QtGlobal>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -84,8 +83,8 @@ struct GrinmarkScanTables
 };
 
 // The kernels of one tier, as static functions:
-//   flags(tables, at, after)   bit i set where at[i] may matter, for 64 units, `after` being the
-//                              successor of the last; at least the bits that the table sets
+//   flags(tables, at, lastNext)  bit i set where at[i] may matter, for 64 units, lastNext being
+//                              the successor of the last; at least the bits that the table sets
 //   s_judgesPairs              whether flags looked at the successor already: then the few
 //                              positions flagged beyond the table are left to the parser, which
 //                              finds nothing there, as that costs less than checking them all
@@ -99,9 +98,9 @@ struct GrinmarkScalarTier
 
     // The first unit alone, without a branch: most flags fall on a common letter that
     // seldom begins a pair, so the check of the pair that follows is a well-predicted no.
-    static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort after)
+    static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
     {
-        Q_UNUSED(after)
+        Q_UNUSED(lastNext)
         quint64 flags = 0;
         for (int i = 0; i < 64; ++i)
             flags |= ((tables.m_first[at[i] >> 6] >> (at[i] & 63)) & 1) << i;
@@ -154,11 +153,11 @@ struct GrinmarkSse2Tier
     }
 
     __attribute__((target("sse2"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at,
-                                                         ushort after)
+                                                         ushort lastNext)
     {
         const int count = tables.m_byteCount;
         if (count < 0)
-            return GrinmarkScalarTier::flags(tables, at, after);
+            return GrinmarkScalarTier::flags(tables, at, lastNext);
         quint64 flags = 0;
         for (int block = 0; block < 4; ++block) {
             const __m128i units = bytes(at + 16 * block);

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void matchesTheObviousScan();
     void copiesShareTheProvider();
     void indexChangesAfterParsing();
+    void veryLongText();
 
 private:
     QTemporaryDir m_home;
@@ -395,6 +396,20 @@ void tst_GrinmarkTheme::indexChangesAfterParsing()
     const QString text = QStringLiteral("<a>&amp;") + QChar(0) + QStringLiteral("x:)");
     for (const Mode mode : {relaxed, Mode(GrinmarkTheme::StrictParse | GrinmarkTheme::SkipHTML)})
         QCOMPARE(describe(GrinmarkTheme(&empty).tokenize(text, mode)), QLatin1Char('[') + text + QLatin1Char(']'));
+}
+
+// A theme file can give a text of any length: the parser's tables for it are built in
+// time that grows with the text, not with its square, and it is found whole.
+void tst_GrinmarkTheme::veryLongText()
+{
+    TestProvider provider;
+    const QString run = QStringLiteral("(") + QString(300000, QLatin1Char('r')) + QStringLiteral(")");
+    provider.add(s_pic, {run, QStringLiteral("(rr")});
+    const GrinmarkTheme theme(&provider);
+    const Tokens tokens = theme.tokenize(QStringLiteral("a ") + run + QStringLiteral(" (rrr"), GrinmarkTheme::RelaxedParse);
+    QCOMPARE(tokens.size(), 5);
+    QCOMPARE(tokens.at(1).text, run);
+    QCOMPARE(tokens.at(3).text, QStringLiteral("(rr"));
 }
 
 QTEST_GUILESS_MAIN(tst_GrinmarkTheme)
