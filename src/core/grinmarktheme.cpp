@@ -321,10 +321,10 @@ static QString parse(const GrinmarkProvider *provider, const QString &text, Grin
         m.put = element.m_text;
         m.putSize = element.m_size;
         if (!exclude.isEmpty()) {
-            const QString &text = matcher.m_records.at(m.record).matchTextEscaped;
-            if (exclude.contains(text)) {
-                m.put = text.constData();
-                m.putSize = text.size();
+            const QString &matched = matcher.m_records.at(m.record).matchTextEscaped;
+            if (exclude.contains(matched)) {
+                m.put = matched.constData();
+                m.putSize = matched.size();
             }
         }
         size += m.putSize - m.length;
