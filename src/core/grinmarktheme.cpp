@@ -297,6 +297,20 @@ QList<GrinmarkTheme::Token> GrinmarkTheme::tokenize(const QString &message, Pars
     return tokens;
 }
 
+// Copies n units. The pieces of a result are some dozens of units of all lengths,
+// on which memcpy's choice by length mispredicts; 8-unit steps and a last one that
+// may overlap the step before cost one loop branch.
+static inline void copyUnits(QChar *to, const QChar *from, int n)
+{
+    if (n < 8) {
+        std::memcpy(to, from, n * sizeof(QChar));
+        return;
+    }
+    for (int i = 0; i < n - 8; i += 8)
+        std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + n - 8, from + n - 8, 16);
+}
+
 // parseEmoticons; *fits is false, and the text comes back as it was, when the
 // result would be too long for a QString.
 static QString parse(const GrinmarkProvider *provider, const QString &text, GrinmarkTheme::ParseMode mode,
@@ -339,14 +353,24 @@ static QString parse(const GrinmarkProvider *provider, const QString &text, Grin
     QChar *to = out.data();
     const QChar *from = text.constData();
     int cursor = 0;
+    const QChar *const fromEnd = from + text.size();
+    const QChar *const toEnd = to + size;
     for (const Match &m : matches) {
-        std::memcpy(to, from + cursor, (m.pos - cursor) * sizeof(QChar));
-        to += m.pos - cursor;
-        std::memcpy(to, m.put, m.putSize * sizeof(QChar));
+        const int n = m.pos - cursor;
+        // With 8 units to spare in the text and in the result, a piece of the text goes
+        // in whole steps: what they write past it, the next piece writes over.
+        if (from + m.pos + 8 <= fromEnd && to + n + 8 <= toEnd) {
+            for (int i = 0; i < n; i += 8)
+                std::memcpy(to + i, from + cursor + i, 16);
+        } else {
+            copyUnits(to, from + cursor, n);
+        }
+        to += n;
+        copyUnits(to, m.put, m.putSize);
         to += m.putSize;
         cursor = m.pos + m.length;
     }
-    std::memcpy(to, from + cursor, (text.size() - cursor) * sizeof(QChar));
+    copyUnits(to, from + cursor, text.size() - cursor);
     return out;
 }
 
