@@ -297,20 +297,6 @@ QList<GrinmarkTheme::Token> GrinmarkTheme::tokenize(const QString &message, Pars
     return tokens;
 }
 
-// Copies n units. The pieces of a result are some dozens of units of all lengths,
-// on which memcpy's choice by length mispredicts; 8-unit steps and a last one that
-// may overlap the step before cost one loop branch.
-static inline void copyUnits(QChar *to, const QChar *from, int n)
-{
-    if (n < 8) {
-        std::memcpy(to, from, n * sizeof(QChar));
-        return;
-    }
-    for (int i = 0; i < n - 8; i += 8)
-        std::memcpy(to + i, from + i, 16);
-    std::memcpy(to + n - 8, from + n - 8, 16);
-}
-
 // parseEmoticons; *fits is false, and the text comes back as it was, when the
 // result would be too long for a QString.
 static QString parse(const GrinmarkProvider *provider, const QString &text, GrinmarkTheme::ParseMode mode,
@@ -363,14 +349,14 @@ static QString parse(const GrinmarkProvider *provider, const QString &text, Grin
             for (int i = 0; i < n; i += 8)
                 std::memcpy(to + i, from + cursor + i, 16);
         } else {
-            copyUnits(to, from + cursor, n);
+            grinmarkCopyUnits(to, from + cursor, n);
         }
         to += n;
-        copyUnits(to, m.put, m.putSize);
+        grinmarkCopyUnits(to, m.put, m.putSize);
         to += m.putSize;
         cursor = m.pos + m.length;
     }
-    copyUnits(to, from + cursor, text.size() - cursor);
+    grinmarkCopyUnits(to, from + cursor, text.size() - cursor);
     return out;
 }
 
