@@ -323,26 +323,6 @@ struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
 
 #endif
 
-// Copies n units. Short copies of all lengths are common in the parser, and memcpy's
-// choice by length mispredicts on them; 8-unit steps and a last one that may overlap
-// the step before cost one loop branch.
-inline void grinmarkCopyUnits(void *to, const void *from, int n)
-{
-    char *t = static_cast<char *>(to);
-    const char *f = static_cast<const char *>(from);
-    if (n >= 8) {
-        for (int i = 0; i < n - 8; i += 8)
-            std::memcpy(t + 2 * i, f + 2 * i, 16);
-        std::memcpy(t + 2 * (n - 8), f + 2 * (n - 8), 16);
-    } else if (n >= 4) {
-        std::memcpy(t, f, 8);
-        std::memcpy(t + 2 * (n - 4), f + 2 * (n - 4), 8);
-    } else {
-        for (int i = 0; i < n; ++i)
-            std::memcpy(t + 2 * i, f + 2 * i, 2);
-    }
-}
-
 // The positions of a text that the tables flag, in order. The tier's kernel flags 64
 // units at a time, more than the table would; unless the kernel judged the pairs
 // itself, each flag is checked against the table when its position comes up, which
@@ -399,12 +379,8 @@ private:
             return;
         }
         // a short text goes through the kernel from a copy padded with zeros
-        // (zeroed from a constant: a zero fill of a stack array becomes "rep stos", which
-        // takes longer to start than the kernel takes)
-        static constexpr ushort zeros[64] = {};
-        ushort padded[64];
-        std::memcpy(padded, zeros, sizeof padded);
-        grinmarkCopyUnits(padded, m_data, m_length);
+        ushort padded[64] = {};
+        std::memcpy(padded, m_data, m_length * sizeof(ushort));
         m_base = 0;
         m_flags = Tier::flags(m_tables, padded, 0) & (~quint64(0) >> (64 - m_length));
     }

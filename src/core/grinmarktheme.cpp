@@ -339,24 +339,14 @@ static QString parse(const GrinmarkProvider *provider, const QString &text, Grin
     QChar *to = out.data();
     const QChar *from = text.constData();
     int cursor = 0;
-    const QChar *const fromEnd = from + text.size();
-    const QChar *const toEnd = to + size;
     for (const Match &m : matches) {
-        const int n = m.pos - cursor;
-        // With 8 units to spare in the text and in the result, a piece of the text goes
-        // in whole steps: what they write past it, the next piece writes over.
-        if (from + m.pos + 8 <= fromEnd && to + n + 8 <= toEnd) {
-            for (int i = 0; i < n; i += 8)
-                std::memcpy(to + i, from + cursor + i, 16);
-        } else {
-            grinmarkCopyUnits(to, from + cursor, n);
-        }
-        to += n;
-        grinmarkCopyUnits(to, m.put, m.putSize);
+        std::memcpy(to, from + cursor, (m.pos - cursor) * sizeof(QChar));
+        to += m.pos - cursor;
+        std::memcpy(to, m.put, m.putSize * sizeof(QChar));
         to += m.putSize;
         cursor = m.pos + m.length;
     }
-    grinmarkCopyUnits(to, from + cursor, text.size() - cursor);
+    std::memcpy(to, from + cursor, (text.size() - cursor) * sizeof(QChar));
     return out;
 }
 

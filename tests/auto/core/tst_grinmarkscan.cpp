@@ -75,7 +75,6 @@ private Q_SLOTS:
     void kernelsAgree_data();
     void kernelsAgree();
     void tierFromEnvironment();
-    void copyUnits();
 };
 
 void tst_GrinmarkScan::kernelsAgree_data()
@@ -152,22 +151,6 @@ void tst_GrinmarkScan::tierFromEnvironment()
         qunsetenv("GRINMARK_SCAN_KERNEL");
     else
         qputenv("GRINMARK_SCAN_KERNEL", outside);
-}
-
-// Every length that takes another way through the copy, into a buffer of its exact size
-// between guards: a write past either end shows.
-void tst_GrinmarkScan::copyUnits()
-{
-    for (int n = 0; n <= 40; ++n) {
-        QVector<ushort> from(n);
-        for (int i = 0; i < n; ++i)
-            from[i] = ushort(i + 1);
-        QVector<ushort> to(n + 2, 0xFFFF);
-        grinmarkCopyUnits(to.data() + 1, from.constData(), n);
-        QCOMPARE(to.first(), ushort(0xFFFF));
-        QCOMPARE(to.last(), ushort(0xFFFF));
-        QCOMPARE(to.mid(1, n), from);
-    }
 }
 
 QTEST_GUILESS_MAIN(tst_GrinmarkScan)
