@@ -354,6 +354,7 @@ void tst_GrinmarkTheme::matchesTheObviousScan()
             for (const GrinmarkTheme::Token &t : tokens)
                 html += t.type == GrinmarkTheme::Image ? t.picHTMLCode : t.text;
             QCOMPARE(theme.parseEmoticons(text, mode), html);
+            QCOMPARE(theme.parseEmoticons(QString::fromRawData(exact.data(), text.size()), mode), html);
             QCOMPARE(theme.parseEmoticons(text, mode, everything), text);
         }
     }
