@@ -218,6 +218,10 @@ __attribute__((target("avx2"), flatten)) static void scanAvx2(const GrinmarkMatc
 static void findEmoticons(const GrinmarkMatcher &matcher, const QString &text, GrinmarkTheme::ParseMode mode,
                           Matches &matches)
 {
+    // Each growth of the list copies it, eight times over on a 2 MB text: room for one
+    // emoticon in 64 units is more than most texts need.
+    if (text.size() > 64 * matches.capacity())
+        matches.reserve(text.size() / 64);
     using Scan = void (*)(const GrinmarkMatcher &, const ushort *, int, bool, bool, Matches &);
     static const Scan scanner = [] {
         switch (grinmarkScanTier()) {
