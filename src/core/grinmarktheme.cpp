@@ -19,9 +19,6 @@ struct Match
     int pos;
     int length;
     int record;
-    // parseEmoticons: what goes in its place
-    const QChar *put;
-    int putSize;
 };
 
 // Most texts have few emoticons: these stay on the stack.
@@ -151,7 +148,7 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
         int n = 0;
         const int record = trie.longest(data, pos, length, &n);
         if (record >= 0 && (!strict || pos + n >= length || separatesAfter(data[pos + n]))) {
-            matches.append(Match{pos, n, record, nullptr, 0});
+            matches.append(Match{pos, n, record});
             resumePrevious = c;
             pos += n;
             resumeAt = pos;
@@ -318,21 +315,20 @@ static QString parse(const GrinmarkProvider *provider, const QString &text, Grin
     if (matches.isEmpty())
         return text;
 
+    // An excluded emoticon stays as it stands in the text, its escaped text: it leaves
+    // the list, and the text around it is copied in one piece.
+    if (!exclude.isEmpty()) {
+        const auto excluded = [&](const Match &m) {
+            return exclude.contains(matcher.m_records.at(m.record).matchTextEscaped);
+        };
+        matches.erase(std::remove_if(matches.begin(), matches.end(), excluded), matches.end());
+        if (matches.isEmpty())
+            return text;
+    }
     // 64 bits: millions of elements of a few hundred characters overflow an int
     qint64 size = text.size();
-    for (Match &m : matches) {
-        const GrinmarkMatcher::Element element = matcher.m_elements[m.record];
-        m.put = element.m_text;
-        m.putSize = element.m_size;
-        if (!exclude.isEmpty()) {
-            const QString &matched = matcher.m_records.at(m.record).matchTextEscaped;
-            if (exclude.contains(matched)) {
-                m.put = matched.constData();
-                m.putSize = matched.size();
-            }
-        }
-        size += m.putSize - m.length;
-    }
+    for (const Match &m : matches)
+        size += matcher.m_elements[m.record].m_size - m.length;
     if (size > s_maxStringSize) {
         qCWarning(GRINMARK_CORE) << "The parsed text would be too long:" << size << "characters; it is left unparsed";
         *fits = false;
@@ -346,8 +342,9 @@ static QString parse(const GrinmarkProvider *provider, const QString &text, Grin
     for (const Match &m : matches) {
         std::memcpy(to, from + cursor, (m.pos - cursor) * sizeof(QChar));
         to += m.pos - cursor;
-        std::memcpy(to, m.put, m.putSize * sizeof(QChar));
-        to += m.putSize;
+        const GrinmarkMatcher::Element element = matcher.m_elements[m.record];
+        std::memcpy(to, element.m_text, element.m_size * sizeof(QChar));
+        to += element.m_size;
         cursor = m.pos + m.length;
     }
     std::memcpy(to, from + cursor, (text.size() - cursor) * sizeof(QChar));
