@@ -88,6 +88,7 @@ struct GrinmarkScanTables
 //   s_judgesPairs              whether flags looked at the successor already: then the few
 //                              positions flagged beyond the table are left to the parser, which
 //                              finds nothing there, as that costs less than checking them all
+//   pad(data, length, padded)  the units of a text shorter than 64, then zeros to 64
 //   find(data, from, length, unit)   the first `unit` from `from` on, or length
 //   findMarkup(data, from, length)   the first of < > " ' from `from` on, or length
 //   findNameEnd(data, from, length)  the first unit from `from` on that no entity name
@@ -105,6 +106,12 @@ struct GrinmarkScalarTier
         for (int i = 0; i < 64; ++i)
             flags |= ((tables.m_first[at[i] >> 6] >> (at[i] & 63)) & 1) << i;
         return flags;
+    }
+
+    static void pad(const ushort *data, int length, ushort *padded)
+    {
+        std::memset(padded, 0, 64 * sizeof(ushort));
+        std::memcpy(padded, data, length * sizeof(ushort));
     }
 
     static int find(const ushort *data, int from, int length, ushort unit)
@@ -206,6 +213,8 @@ struct GrinmarkSse2Tier
             [](ushort c) { return c == '<' || c == '>' || c == '"' || c == '\''; });
     }
 
+    static void pad(const ushort *data, int length, ushort *padded) { GrinmarkScalarTier::pad(data, length, padded); }
+
     // Entity names are short: one step finds the end of most, without a branch per unit.
     __attribute__((target("sse2"))) static int findNameEnd(const ushort *data, int from, int length)
     {
@@ -300,6 +309,21 @@ struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
         return _mm256_alignr_epi8(_mm256_permute2x128_si256(b, after, 0x21), b, 1);
     }
 
+    // Masked loads, which touch no lane that is off: most messages are short, and the
+    // memset and memcpy of a padded copy cost more than the kernel. A lane holds two
+    // units; the last unit of an odd length comes on its own.
+    __attribute__((target("avx2"))) static void pad(const ushort *data, int length, ushort *padded)
+    {
+        const __m256i lastOfLane = _mm256_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15);
+        for (int v = 0; v < 4; ++v) {
+            const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(length - 16 * v), lastOfLane);
+            const auto lanes = reinterpret_cast<const int *>(data + 16 * v);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(padded + 16 * v), _mm256_maskload_epi32(lanes, inside));
+        }
+        if (length & 1)
+            padded[length - 1] = data[length - 1];
+    }
+
     __attribute__((target("avx2"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at,
                                                          ushort lastNext)
     {
@@ -379,8 +403,8 @@ private:
             return;
         }
         // a short text goes through the kernel from a copy padded with zeros
-        ushort padded[64] = {};
-        std::memcpy(padded, m_data, m_length * sizeof(ushort));
+        ushort padded[64];
+        Tier::pad(m_data, m_length, padded);
         m_base = 0;
         m_flags = Tier::flags(m_tables, padded, 0) & (~quint64(0) >> (64 - m_length));
     }

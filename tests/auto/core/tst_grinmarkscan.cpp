@@ -75,6 +75,7 @@ private Q_SLOTS:
     void kernelsAgree_data();
     void kernelsAgree();
     void tierFromEnvironment();
+    void padsShortTexts();
 };
 
 void tst_GrinmarkScan::kernelsAgree_data()
@@ -151,6 +152,28 @@ void tst_GrinmarkScan::tierFromEnvironment()
         qunsetenv("GRINMARK_SCAN_KERNEL");
     else
         qputenv("GRINMARK_SCAN_KERNEL", outside);
+}
+
+// Every length below 64, from a buffer of exactly that size: a read past it shows under ASan.
+void tst_GrinmarkScan::padsShortTexts()
+{
+    for (int length = 0; length < 64; ++length) {
+        QScopedArrayPointer<ushort> data(new ushort[length]);
+        for (int i = 0; i < length; ++i)
+            data[i] = ushort(0x8000 + i);
+        ushort expected[64];
+        GrinmarkScalarTier::pad(data.data(), length, expected);
+        for (int i = 0; i < 64; ++i)
+            QCOMPARE(expected[i], ushort(i < length ? 0x8000 + i : 0));
+#ifdef GRINMARK_SCAN_X86
+        if (grinmarkScanTier() >= GrinmarkScanTier::Avx2) {
+            ushort padded[64];
+            std::fill(std::begin(padded), std::end(padded), ushort(0xFFFF));
+            GrinmarkAvx2Tier::pad(data.data(), length, padded);
+            QVERIFY(std::equal(std::begin(padded), std::end(padded), std::begin(expected)));
+        }
+#endif
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_GrinmarkScan)
