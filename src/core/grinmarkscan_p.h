@@ -309,11 +309,18 @@ struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
         return _mm256_alignr_epi8(_mm256_permute2x128_si256(b, after, 0x21), b, 1);
     }
 
-    // Masked loads, which touch no lane that is off: most messages are short, and the
+    // Masked loads, which read no lane that is off: most messages are short, and the
     // memset and memcpy of a padded copy cost more than the kernel. A lane holds two
-    // units; the last unit of an odd length comes on its own.
+    // units; the last unit of an odd length comes on its own. Whether a lane that is off
+    // can still fault is left to each processor by the manuals, so a text whose 64 units
+    // would reach a page past its own last one is padded the plain way.
     __attribute__((target("avx2"))) static void pad(const ushort *data, int length, ushort *padded)
     {
+        const quintptr page = 4096;
+        if ((quintptr(data) + 64 * sizeof(ushort) - 1) / page != (quintptr(data + length) - 1) / page) {
+            GrinmarkScalarTier::pad(data, length, padded);
+            return;
+        }
         const __m256i lastOfLane = _mm256_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15);
         for (int v = 0; v < 4; ++v) {
             const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(length - 16 * v), lastOfLane);
