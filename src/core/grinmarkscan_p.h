@@ -8,8 +8,8 @@
  * time: a scalar one, which is always there, and SSE2 and SSSE3 ones chosen at
  * run time, the SSSE3 one also in AVX2. What the first two flag is checked against
  * one exact table; the SSSE3 kernel judges pairs itself, and its few extra positions
- * are left to the parser, which finds nothing there. The tiers also search tags and entity names for their
- * end.
+ * are left to the parser, which finds nothing there. The tiers also search tags and
+ * entity names for their end.
  *
  * Header only, so that the tests can run every kernel against the scalar one.
  */

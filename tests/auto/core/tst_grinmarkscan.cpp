@@ -158,48 +158,43 @@ void tst_GrinmarkScan::tierFromEnvironment()
         qputenv("GRINMARK_SCAN_KERNEL", outside);
 }
 
-// Every length below 64, from a buffer of exactly that size (a read past it shows under
-// ASan), and from the end of a page that no page follows.
+// The units, then zeros: every length below 64, from a buffer of exactly that size (a
+// read past it shows under ASan) and from the end of a page that no page follows.
+static void comparePads(const ushort *data, int length)
+{
+    ushort expected[64];
+    GrinmarkScalarTier::pad(data, length, expected);
+    for (int i = 0; i < 64; ++i)
+        QCOMPARE(expected[i], ushort(i < length ? 0x8000 + i : 0));
+#ifdef GRINMARK_SCAN_X86
+    if (grinmarkScanTier() >= GrinmarkScanTier::Avx2) {
+        ushort padded[64];
+        std::fill(std::begin(padded), std::end(padded), ushort(0xFFFF));
+        GrinmarkAvx2Tier::pad(data, length, padded);
+        QVERIFY(std::equal(std::begin(padded), std::end(padded), std::begin(expected)));
+    }
+#endif
+}
+
 void tst_GrinmarkScan::padsShortTexts()
 {
     const long pageSize = sysconf(_SC_PAGESIZE);
     char *const pages = static_cast<char *>(
         mmap(nullptr, size_t(2 * pageSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     QVERIFY(pages != MAP_FAILED);
-    QCOMPARE(mprotect(pages + pageSize, size_t(pageSize), PROT_NONE), 0);
     const auto unmap = qScopeGuard([&] { munmap(pages, size_t(2 * pageSize)); });
-    for (int length = 1; length < 64; ++length) {
-        ushort *const atEnd = reinterpret_cast<ushort *>(pages + pageSize) - length;
-        for (int i = 0; i < length; ++i)
-            atEnd[i] = ushort(0x8000 + i);
-        ushort padded[64];
-        GrinmarkScalarTier::pad(atEnd, length, padded);
-        QCOMPARE(padded[length - 1], ushort(0x8000 + length - 1));
-#ifdef GRINMARK_SCAN_X86
-        if (grinmarkScanTier() >= GrinmarkScanTier::Avx2) {
-            ushort vector[64];
-            GrinmarkAvx2Tier::pad(atEnd, length, vector);
-            QVERIFY(std::equal(std::begin(vector), std::end(vector), std::begin(padded)));
-        }
-#endif
-    }
-
+    QCOMPARE(mprotect(pages + pageSize, size_t(pageSize), PROT_NONE), 0);
     for (int length = 0; length < 64; ++length) {
-        QScopedArrayPointer<ushort> data(new ushort[length]);
+        QScopedArrayPointer<ushort> exact(new ushort[length]);
+        ushort *const atPageEnd = reinterpret_cast<ushort *>(pages + pageSize) - length;
         for (int i = 0; i < length; ++i)
-            data[i] = ushort(0x8000 + i);
-        ushort expected[64];
-        GrinmarkScalarTier::pad(data.data(), length, expected);
-        for (int i = 0; i < 64; ++i)
-            QCOMPARE(expected[i], ushort(i < length ? 0x8000 + i : 0));
-#ifdef GRINMARK_SCAN_X86
-        if (grinmarkScanTier() >= GrinmarkScanTier::Avx2) {
-            ushort padded[64];
-            std::fill(std::begin(padded), std::end(padded), ushort(0xFFFF));
-            GrinmarkAvx2Tier::pad(data.data(), length, padded);
-            QVERIFY(std::equal(std::begin(padded), std::end(padded), std::begin(expected)));
-        }
-#endif
+            exact[i] = atPageEnd[i] = ushort(0x8000 + i);
+        comparePads(exact.data(), length);
+        if (QTest::currentTestFailed())
+            return;
+        comparePads(atPageEnd, length);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
