@@ -168,49 +168,45 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
     }
 }
 
-// The scan for each mode, here for one tier.
-template<typename Tier>
-static inline void scanMode(const GrinmarkMatcher &matcher, const ushort *data, int length, bool strict, bool skip,
-                            Matches &matches)
-{
-    if (skip) {
-        if (strict)
-            scan<Tier, true, true>(matcher, data, length, matches);
-        else
-            scan<Tier, false, true>(matcher, data, length, matches);
-    } else if (strict) {
-        scan<Tier, true, false>(matcher, data, length, matches);
-    } else {
-        scan<Tier, false, false>(matcher, data, length, matches);
-    }
-}
+// One copy of the scan for each tier and mode, with the tier's kernels inlined into
+// it: in one function for all modes the state of each would be spilled to the stack.
+using Scan = void (*)(const GrinmarkMatcher &, const ushort *, int, Matches &);
 
-// One copy of the scan for each tier, with the tier's kernels inlined into it.
-static void scanScalar(const GrinmarkMatcher &matcher, const ushort *data, int length, bool strict, bool skip,
-                       Matches &matches)
+template<bool strict, bool skip>
+static void scanScalar(const GrinmarkMatcher &matcher, const ushort *data, int length, Matches &matches)
 {
-    scanMode<GrinmarkScalarTier>(matcher, data, length, strict, skip, matches);
+    scan<GrinmarkScalarTier, strict, skip>(matcher, data, length, matches);
 }
 
 #ifdef GRINMARK_SCAN_X86
+template<bool strict, bool skip>
 __attribute__((flatten)) static void scanSse2(const GrinmarkMatcher &matcher, const ushort *data, int length,
-                                              bool strict, bool skip, Matches &matches)
+                                              Matches &matches)
 {
-    scanMode<GrinmarkSse2Tier>(matcher, data, length, strict, skip, matches);
+    scan<GrinmarkSse2Tier, strict, skip>(matcher, data, length, matches);
 }
 
+template<bool strict, bool skip>
 __attribute__((target("ssse3"), flatten)) static void scanSsse3(const GrinmarkMatcher &matcher, const ushort *data,
-                                                                int length, bool strict, bool skip, Matches &matches)
+                                                                int length, Matches &matches)
 {
-    scanMode<GrinmarkSsse3Tier>(matcher, data, length, strict, skip, matches);
+    scan<GrinmarkSsse3Tier, strict, skip>(matcher, data, length, matches);
 }
 
+template<bool strict, bool skip>
 __attribute__((target("avx2"), flatten)) static void scanAvx2(const GrinmarkMatcher &matcher, const ushort *data,
-                                                              int length, bool strict, bool skip, Matches &matches)
+                                                              int length, Matches &matches)
 {
-    scanMode<GrinmarkAvx2Tier>(matcher, data, length, strict, skip, matches);
+    scan<GrinmarkAvx2Tier, strict, skip>(matcher, data, length, matches);
 }
 #endif
+
+// by strict, then skip
+struct Scans
+{
+    Scan m_modes[2][2];
+};
+#define GRINMARK_SCANS(f) Scans{{{f<false, false>, f<false, true>}, {f<true, false>, f<true, true>}}}
 
 static void findEmoticons(const GrinmarkMatcher &matcher, const QString &text, GrinmarkTheme::ParseMode mode,
                           Matches &matches)
@@ -219,23 +215,22 @@ static void findEmoticons(const GrinmarkMatcher &matcher, const QString &text, G
     // emoticon in 64 units is more than most texts need.
     if (text.size() > 64 * matches.capacity())
         matches.reserve(text.size() / 64);
-    using Scan = void (*)(const GrinmarkMatcher &, const ushort *, int, bool, bool, Matches &);
-    static const Scan scanner = [] {
+    static const Scans scans = [] {
         switch (grinmarkScanTier()) {
 #ifdef GRINMARK_SCAN_X86
         case GrinmarkScanTier::Avx2:
-            return Scan(scanAvx2);
+            return GRINMARK_SCANS(scanAvx2);
         case GrinmarkScanTier::Ssse3:
-            return Scan(scanSsse3);
+            return GRINMARK_SCANS(scanSsse3);
         case GrinmarkScanTier::Sse2:
-            return Scan(scanSse2);
+            return GRINMARK_SCANS(scanSse2);
 #endif
         default:
-            return Scan(scanScalar);
+            return GRINMARK_SCANS(scanScalar);
         }
     }();
-    scanner(matcher, reinterpret_cast<const ushort *>(text.constData()), text.size(), mode & GrinmarkTheme::StrictParse,
-            mode & GrinmarkTheme::SkipHTML, matches);
+    const Scan scanner = scans.m_modes[bool(mode & GrinmarkTheme::StrictParse)][bool(mode & GrinmarkTheme::SkipHTML)];
+    scanner(matcher, reinterpret_cast<const ushort *>(text.constData()), text.size(), matches);
 }
 
 static GrinmarkTheme::ParseMode effectiveMode(GrinmarkTheme::ParseMode mode)
