@@ -208,8 +208,10 @@ struct Scans
 };
 #define GRINMARK_SCANS(f) Scans{{{f<false, false>, f<false, true>}, {f<true, false>, f<true, true>}}}
 
-static void findEmoticons(const GrinmarkMatcher &matcher, const QString &text, GrinmarkTheme::ParseMode mode,
-                          Matches &matches)
+// Inlined, as parse() is into its callers: a chat program parses each message on its
+// own, and the calls' saving and restoring of registers showed.
+__attribute__((always_inline)) static inline void findEmoticons(const GrinmarkMatcher &matcher, const QString &text,
+                                                                GrinmarkTheme::ParseMode mode, Matches &matches)
 {
     // Each growth of the list copies it, eight times over on a 2 MB text: room for one
     // emoticon in 64 units is more than most texts need.
@@ -295,8 +297,9 @@ QList<GrinmarkTheme::Token> GrinmarkTheme::tokenize(const QString &message, Pars
 
 // parseEmoticons; *fits is false, and the text comes back as it was, when the
 // result would be too long for a QString.
-static QString parse(const GrinmarkProvider *provider, const QString &text, GrinmarkTheme::ParseMode mode,
-                     const QStringList &exclude, bool *fits)
+__attribute__((always_inline)) static inline QString parse(const GrinmarkProvider *provider, const QString &text,
+                                                            GrinmarkTheme::ParseMode mode, const QStringList &exclude,
+                                                            bool *fits)
 {
     *fits = true;
     // what a text without emoticons gives back: the text itself, without a copy
