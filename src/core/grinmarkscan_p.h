@@ -370,29 +370,35 @@ public:
     }
 
     // The first flagged position from `from` on, or the length; `from` never goes back.
+    //
+    // A flag is cleared as its position is handed out, so that the next one does not
+    // wait for the parser to be done with this one: the processor can start on it while
+    // the parser works. `from` is only checked; the few flags that a tag, an entity or a
+    // match passes over are cleared then.
     int next(int from)
     {
         for (;;) {
-            if (from >= m_end) {
-                if (from >= m_length)
-                    return m_length;
-                fill(from);
-            }
-            quint64 flags = m_flags & (~quint64(0) << (from - m_base));
-            while (flags) {
-                const int at = m_base + __builtin_ctzll(flags);
-                if (!exact || m_tables.test(m_data[at], at + 1 < m_length ? m_data[at + 1] : 0)) {
-                    m_flags = flags;
-                    return at;
+            if (m_flags) {
+                const int at = m_base + __builtin_ctzll(m_flags);
+                if (at >= from) {
+                    m_flags &= m_flags - 1;
+                    if (!exact || m_tables.test(m_data[at], at + 1 < m_length ? m_data[at + 1] : 0))
+                        return at;
+                    continue;
                 }
-                flags &= flags - 1;
+                m_flags = from < m_end ? m_flags & (~quint64(0) << (from - m_base)) : 0;
+                continue;
             }
-            m_flags = 0;
-            from = m_end;
+            if (from < m_end)
+                from = m_end;
+            if (from >= m_length)
+                return m_length;
+            fill(from);
         }
     }
 
 private:
+    // The flags of the 64 units from `from` on, none before it.
     void fill(int from)
     {
         if (from + 64 < m_length) {
@@ -401,19 +407,18 @@ private:
             m_end = from + 64;
             return;
         }
-        // The last block ends with the text, the last unit followed by 0; next() drops
-        // the flags before `from`.
+        // The last block ends with the text, the last unit followed by 0.
         m_end = m_length;
         if (m_length >= 64) {
             m_base = m_length - 64;
-            m_flags = Tier::flags(m_tables, m_data + m_base, 0);
+            m_flags = Tier::flags(m_tables, m_data + m_base, 0) & (~quint64(0) << (from - m_base));
             return;
         }
         // a short text goes through the kernel from a copy padded with zeros
         ushort padded[64];
         Tier::pad(m_data, m_length, padded);
         m_base = 0;
-        m_flags = Tier::flags(m_tables, padded, 0) & (~quint64(0) >> (64 - m_length));
+        m_flags = Tier::flags(m_tables, padded, 0) & (~quint64(0) >> (64 - m_length)) & (~quint64(0) << from);
     }
 
     const GrinmarkScanTables &m_tables;
