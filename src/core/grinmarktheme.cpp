@@ -295,6 +295,18 @@ QList<GrinmarkTheme::Token> GrinmarkTheme::tokenize(const QString &message, Pars
     return tokens;
 }
 
+// A chat program parses each message once, often long after it came in, so its text
+// is seldom in the cache. Asking for its first lines at once lets them come in while
+// the parse sets up, instead of one after another as the scan reaches them.
+static inline void prefetchStart(const QString &text)
+{
+    const char *data = reinterpret_cast<const char *>(text.constData());
+    // none beyond the text, and no branch on its length, which varies from call to call
+    const char *last = data + 2 * text.size() - 1;
+    for (int line = 1; line <= 4; ++line)
+        __builtin_prefetch(std::min(data + 64 * line, last));
+}
+
 // parseEmoticons; *fits is false, and the text comes back as it was, when the
 // result would be too long for a QString.
 __attribute__((always_inline)) static inline QString parse(const GrinmarkProvider *provider, const QString &text,
@@ -302,6 +314,7 @@ __attribute__((always_inline)) static inline QString parse(const GrinmarkProvide
                                                             bool *fits)
 {
     *fits = true;
+    prefetchStart(text);
     // what a text without emoticons gives back: the text itself, without a copy
     if (!provider || text.isEmpty())
         return text;
