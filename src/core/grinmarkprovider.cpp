@@ -55,7 +55,7 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
                                             b.first.utf16() + b.first.size());
     });
     m_nodes.clear();
-    m_tables = {0, 0, 0};
+    m_tables.clear();
     m_nodes.append(Node());
 
     // Breadth first, so that the children of a node are made side by side. A range
@@ -106,16 +106,15 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
             continue;
         const int low = m_nodes.at(node.m_firstChild).m_unit;
         const int high = m_nodes.at(node.m_firstChild + node.m_childCount - 1).m_unit;
-        const bool hasAll = high - low < qMax(0x80, 4 * node.m_childCount);
-        const int base = hasAll ? low : 0;
-        const int size = hasAll ? high - low + 1 : 0x80;
+        node.m_tableHasAll = high - low < qMax(0x80, 4 * node.m_childCount);
+        node.m_tableBase = node.m_tableHasAll ? ushort(low) : 0;
+        node.m_tableSize = node.m_tableHasAll ? high - low + 1 : 0x80;
         node.m_table = m_tables.size();
-        m_tables << base << size << int(hasAll);
-        m_tables.insert(m_tables.size(), size, -1);
+        m_tables.insert(m_tables.size(), node.m_tableSize, -1);
         for (int i = node.m_firstChild; i < node.m_firstChild + node.m_childCount; ++i) {
-            const int at = m_nodes.at(i).m_unit - base;
-            if (at < size)
-                m_tables[node.m_table + 3 + at] = i;
+            const int at = m_nodes.at(i).m_unit - node.m_tableBase;
+            if (at < node.m_tableSize)
+                m_tables[node.m_table + at] = i;
         }
     }
     std::fill(std::begin(m_rows), std::end(m_rows), qint16(-1));
@@ -149,7 +148,7 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
             for (; end >= 0; end = m_nodes.at(end).m_firstChild) {
                 ++length;
                 const Node &next = m_nodes.at(end);
-                if (next.m_record >= 0 || next.m_childCount != 1 || length == s_maxChain)
+                if (next.m_record >= 0 || next.m_childCount != 1)
                     break;
             }
             if (length < 2)

@@ -17,38 +17,32 @@
 // so that the longest needle at a position is found in one walk.
 struct GrinmarkTrie
 {
-    // 32 bytes, aligned: each step of a walk reads one line of the cache, and a theme
-    // of thousands of texts keeps its trie in the second-level cache.
-    struct alignas(32) Node
+    struct Node
     {
-        // the units of up to 4 children in the lanes of one word, the first repeated
-        // in the unused ones
-        quint64 m_fewUnits = 0;
         int m_firstChild = 0;
         int m_childCount = 0;
         // the record of the needle that ends here, the first one added, or -1
         int m_record = -1;
+        // A node with many children finds those from m_tableBase on, m_tableSize of
+        // them, at m_table in m_tables; the others, if any, by a search.
+        int m_table = 0;
+        int m_tableSize = 0;
+        ushort m_tableBase = 0;
+        bool m_tableHasAll = false;
+        ushort m_unit = 0;
+        // the units of up to 4 children in the lanes of one word, the first repeated
+        // in the unused ones
+        quint64 m_fewUnits = 0;
         // A run of nodes with one child each and no record, as in "&quot;", is compared
         // at once: the m_chain units from m_chainStart in m_chains lead to m_chainEnd.
-        // A node with many children has a table at m_table in m_tables instead (see
-        // there); a node of a run has one child, so the two share a field.
-        union {
-            int m_table = 0;
-            int m_chainStart;
-        };
+        int m_chain = 0;
+        int m_chainStart = 0;
         int m_chainEnd = 0;
-        // up to s_maxChain: a longer run goes on in a run of the node it ends at
-        quint16 m_chain = 0;
-        ushort m_unit = 0;
     };
-    static_assert(sizeof(Node) == 32, "a node fills half a line of the cache");
-    static constexpr int s_maxChain = 0xFFFF;
     // m_nodes[0] is the root; the children of a node lie side by side, by unit, and
     // the nodes near the root, which most walks visit, come first
     QVector<Node> m_nodes;
-    // A table: the unit it begins with, its size, whether it holds all the node's
-    // children (else those beyond it are searched), then for each unit its child or
-    // -1. The one at 0 is empty, the table of every node that has none.
+    // for each unit of a node's table: its child, or -1
     QVector<int> m_tables;
     // Most walks begin with two units below 0x80, and skip the two widest nodes, the
     // root and the likes of ":", by one look-up: for a first unit, its row or -1. A
@@ -107,11 +101,10 @@ struct GrinmarkTrie
                 const int lane = __builtin_ctzll(equal | (quint64(1) << 63)) >> 4;
                 return (node.m_firstChild + lane) | -int(equal == 0);
             }
-            const int *table = m_tables + node.m_table;
-            const unsigned inTable = unsigned(unit - table[0]);
-            if (inTable < unsigned(table[1]))
-                return table[3 + inTable];
-            if (table[2])
+            const unsigned inTable = unsigned(unit - node.m_tableBase);
+            if (inTable < unsigned(node.m_tableSize))
+                return m_tables[node.m_table + inTable];
+            if (node.m_tableHasAll)
                 return -1;
             const Node *first = m_nodes + node.m_firstChild;
             if (node.m_childCount <= s_fewChildren) {
