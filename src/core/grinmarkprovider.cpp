@@ -91,8 +91,8 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
         m_nodes[range.m_node].m_firstChild = firstChild;
         m_nodes[range.m_node].m_childCount = m_nodes.size() - firstChild;
     }
-    // A table instead of a search for the root and every node with many children:
-    // over all its children when they lie close together (the low surrogates after a
+    // A table instead of a search for every node with many children but the root,
+    // whose are found by the rows and pages below: over all its children when they lie close together (the low surrogates after a
     // high one), else over those below 0x80.
     for (int n = 0; n < m_nodes.size(); ++n) {
         Node &node = m_nodes[n];
@@ -102,7 +102,7 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
                 node.m_fewUnits |= quint64(m_nodes.at(i).m_unit) << (16 * lane);
             }
         }
-        if ((n && node.m_childCount <= s_fewChildren) || !node.m_childCount)
+        if (!n || node.m_childCount <= s_fewChildren)
             continue;
         const int low = m_nodes.at(node.m_firstChild).m_unit;
         const int high = m_nodes.at(node.m_firstChild + node.m_childCount - 1).m_unit;
@@ -133,6 +133,19 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
             if (second.m_unit < 0x80)
                 m_pairRows[row + second.m_unit] = Step{second.m_childCount ? c : -1, second.m_record};
         }
+    }
+    std::fill(std::begin(m_pages), std::end(m_pages), qint16(-1));
+    m_pageNodes.clear();
+    for (int f = root.m_firstChild; f < root.m_firstChild + root.m_childCount; ++f) {
+        const ushort unit = m_nodes.at(f).m_unit;
+        if (unit < 0x80)
+            continue;
+        qint16 &page = m_pages[unit >> 8];
+        if (page < 0) {
+            page = qint16(m_pageNodes.size() / 0x100);
+            m_pageNodes.insert(m_pageNodes.size(), 0x100, -1);
+        }
+        m_pageNodes[page * 0x100 + (unit & 0xFF)] = f;
     }
     // A walk can begin inside a run (at the node after a pair), so each node of one has
     // its own: the rest of its parent's, in the same units, when its parent's goes on
@@ -170,6 +183,7 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
     m_nodes.squeeze();
     m_tables.squeeze();
     m_pairRows.squeeze();
+    m_pageNodes.squeeze();
     m_chains.squeeze();
 }
 

@@ -56,12 +56,21 @@ struct GrinmarkTrie
     static constexpr int s_rowSize = 0x81;
     qint16 m_rows[0x80];
     QVector<Step> m_pairRows;
+    // A walk from a unit from 0x80 on finds its first node by two look-ups, not by a
+    // search among the root's children: the page of the unit's high byte, or -1, and
+    // in the page's 256 entries, the node or -1.
+    qint16 m_pages[0x100];
+    QVector<int> m_pageNodes;
     // the units of the runs, and 8 more, so that a run can be read 8 units at a time
     QVector<ushort> m_chains;
 
     static constexpr int s_fewChildren = 8;
 
-    GrinmarkTrie() { std::fill(std::begin(m_rows), std::end(m_rows), qint16(-1)); }
+    GrinmarkTrie()
+    {
+        std::fill(std::begin(m_rows), std::end(m_rows), qint16(-1));
+        std::fill(std::begin(m_pages), std::end(m_pages), qint16(-1));
+    }
 
     // What a walk reads, in plain pointers: the parser keeps them in registers, where
     // the containers would be read again after every store.
@@ -71,6 +80,8 @@ struct GrinmarkTrie
         const int *m_tables;
         const qint16 *m_rows;
         const Step *m_pairRows;
+        const qint16 *m_pages;
+        const int *m_pageNodes;
         const ushort *m_chains;
 
         // whether the count units at a and b are the same, count >= 2; a can be read
@@ -147,7 +158,11 @@ struct GrinmarkTrie
                     node = pairs[0x80].m_node;
                 }
             } else {
-                node = child(m_nodes[0], first);
+                // every first unit below 0x80 has its row
+                const int page = first < 0x80 ? -1 : m_pages[first >> 8];
+                if (page < 0)
+                    return -1;
+                node = m_pageNodes[page * 0x100 + (first & 0xFF)];
                 if (node < 0)
                     return -1;
                 record = m_nodes[node].m_record;
@@ -182,7 +197,7 @@ struct GrinmarkTrie
 
     Walker walker() const
     {
-        return Walker{m_nodes.constData(), m_tables.constData(), m_rows, m_pairRows.constData(), m_chains.constData()};
+        return Walker{m_nodes.constData(), m_tables.constData(), m_rows, m_pairRows.constData(), m_pages, m_pageNodes.constData(), m_chains.constData()};
     }
 
     // needles: the texts with their records, in the order added

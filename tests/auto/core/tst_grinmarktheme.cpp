@@ -315,6 +315,8 @@ void tst_GrinmarkTheme::matchesTheObviousScan()
         QStringLiteral("x"), QStringLiteral("#"), QStringLiteral("&#39;"), QStringLiteral("&nbsp;"),
         QStringLiteral(":a"), QStringLiteral(":-t"), QStringLiteral("\U0001F600"), QStringLiteral("\U0001F601"),
         QStringLiteral("\U0001F468\u200D\U0001F469"), QStringLiteral("\xD83D"), QStringLiteral("\xDE00"),
+        // its high surrogate is in the page of the others', but begins no text
+        QStringLiteral("\U0001F300"),
         QStringLiteral("\u200D"), QStringLiteral("\""), QStringLiteral("&quot;q&quot;"), QString(QChar(0)),
         QStringLiteral("&amp;&amp;"), QStringLiteral("<<"), QStringLiteral("\u00A0"), QStringLiteral("="),
         QStringLiteral("'"), QStringLiteral("<i t=\""), QStringLiteral("<a t='"), QStringLiteral(" = "),
