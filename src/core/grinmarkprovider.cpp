@@ -91,9 +91,9 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
         m_nodes[range.m_node].m_firstChild = firstChild;
         m_nodes[range.m_node].m_childCount = m_nodes.size() - firstChild;
     }
-    // A table instead of a search for every node with many children but the root,
-    // whose are found by the rows and pages below: over all its children when they lie close together (the low surrogates after a
-    // high one), else over those below 0x80.
+    // A table instead of a search for every node with many children but the root, whose
+    // are found by the rows and pages below: over all its children when they lie close
+    // together (the low surrogates after a high one), else over those below 0x80.
     for (int n = 0; n < m_nodes.size(); ++n) {
         Node &node = m_nodes[n];
         if (node.m_childCount && node.m_childCount <= 4) {

@@ -197,7 +197,8 @@ struct GrinmarkTrie
 
     Walker walker() const
     {
-        return Walker{m_nodes.constData(), m_tables.constData(), m_rows, m_pairRows.constData(), m_pages, m_pageNodes.constData(), m_chains.constData()};
+        return Walker{m_nodes.constData(), m_tables.constData(), m_rows, m_pairRows.constData(),
+                      m_pages, m_pageNodes.constData(), m_chains.constData()};
     }
 
     // needles: the texts with their records, in the order added
