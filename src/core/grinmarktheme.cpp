@@ -314,10 +314,10 @@ __attribute__((always_inline)) static inline QString parse(const GrinmarkProvide
                                                             bool *fits)
 {
     *fits = true;
-    prefetchStart(text);
     // what a text without emoticons gives back: the text itself, without a copy
     if (!provider || text.isEmpty())
         return text;
+    prefetchStart(text);
     const GrinmarkMatcher &matcher = GrinmarkProviderPrivate::get(provider)->matcher();
     if (matcher.m_records.isEmpty())
         return text;

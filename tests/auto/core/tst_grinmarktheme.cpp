@@ -413,7 +413,7 @@ void tst_GrinmarkTheme::veryLongText()
     QCOMPARE(tokens.size(), 5);
     QCOMPARE(tokens.at(1).text, run);
     QCOMPARE(tokens.at(3).text, QStringLiteral("(rr"));
-    // the trie stores the run in pieces; a text that leaves it in a later piece finds the short one
+    // a text that leaves the run far along finds the short text at its start
     const Tokens broken = theme.tokenize(run.left(100000) + QLatin1Char('x'), GrinmarkTheme::RelaxedParse);
     QCOMPARE(broken.size(), 2);
     QCOMPARE(broken.at(0).text, QStringLiteral("(rr"));
