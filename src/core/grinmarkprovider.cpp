@@ -47,7 +47,22 @@ bool GrinmarkProvider::Emoticon::operator==(const Emoticon &other) const
         && picPath == other.picPath && picHTMLCode == other.picHTMLCode;
 }
 
-void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
+void GrinmarkTrie::addPairs(GrinmarkScanTables &tables) const
+{
+    const QVector<Node> &nodes = m_nodes;
+    const Node &root = nodes.at(0);
+    for (int i = root.m_firstChild; i < root.m_firstChild + root.m_childCount; ++i) {
+        const Node &first = nodes.at(i);
+        if (first.m_record >= 0) {
+            tables.addFirst(first.m_unit);
+            continue;
+        }
+        for (int j = first.m_firstChild; j < first.m_firstChild + first.m_childCount; ++j)
+            tables.addPair(first.m_unit, nodes.at(j).m_unit);
+    }
+}
+
+void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScanTables &pairs)
 {
     // by code units; a stable sort keeps equal texts in the order added, the first winning
     std::stable_sort(needles.begin(), needles.end(), [](const QPair<QStringView, int> &a, const QPair<QStringView, int> &b) {
@@ -164,7 +179,7 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
                 if (next.m_record >= 0 || next.m_childCount != 1)
                     break;
             }
-            if (length < 2)
+            if (!length)
                 continue;
             node.m_chain = length;
             node.m_chainStart = m_chains.size();
@@ -172,7 +187,7 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
             for (int at = node.m_firstChild; length--; at = m_nodes.at(at).m_firstChild)
                 m_chains.append(m_nodes.at(at).m_unit);
         }
-        if (node.m_chain > 2) {
+        if (node.m_chain > 1) {
             Node &next = m_nodes[node.m_firstChild];
             next.m_chain = node.m_chain - 1;
             next.m_chainStart = node.m_chainStart + 1;
@@ -180,27 +195,30 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles)
         }
     }
     m_chains.insert(m_chains.size(), 8, 0);
+
+    // The pairs come from the tree as it stands: below, a node with a run takes the
+    // children of the run's last node. Parents come first, so that last node is read
+    // as it was.
+    addPairs(pairs);
+    for (int n = 1; n < m_nodes.size(); ++n) {
+        Node &node = m_nodes[n];
+        if (!node.m_chain)
+            continue;
+        const Node &end = m_nodes.at(node.m_chainEnd);
+        node.m_firstChild = end.m_firstChild;
+        node.m_childCount = end.m_childCount;
+        node.m_table = end.m_table;
+        node.m_tableSize = end.m_tableSize;
+        node.m_tableBase = end.m_tableBase;
+        node.m_tableHasAll = end.m_tableHasAll;
+        node.m_fewUnits = end.m_fewUnits;
+        node.m_runRecord = end.m_record;
+    }
     m_nodes.squeeze();
     m_tables.squeeze();
     m_pairRows.squeeze();
     m_pageNodes.squeeze();
     m_chains.squeeze();
-}
-
-// The pairs of units that can begin a needle of the trie.
-static void addPairs(GrinmarkScanTables &tables, const GrinmarkTrie &trie)
-{
-    const QVector<GrinmarkTrie::Node> &nodes = trie.m_nodes;
-    const GrinmarkTrie::Node &root = nodes.at(0);
-    for (int i = root.m_firstChild; i < root.m_firstChild + root.m_childCount; ++i) {
-        const GrinmarkTrie::Node &first = nodes.at(i);
-        if (first.m_record >= 0) {
-            tables.addFirst(first.m_unit);
-            continue;
-        }
-        for (int j = first.m_firstChild; j < first.m_firstChild + first.m_childCount; ++j)
-            tables.addPair(first.m_unit, nodes.at(j).m_unit);
-    }
 }
 
 void GrinmarkProviderPrivate::rebuildMatcher() const
@@ -236,12 +254,9 @@ void GrinmarkProviderPrivate::rebuildMatcher() const
     matcher->m_elements.reserve(matcher->m_records.size());
     for (const GrinmarkProvider::Emoticon &record : qAsConst(matcher->m_records))
         matcher->m_elements.append({record.picHTMLCode.constData(), int(record.picHTMLCode.size())});
-    matcher->m_plain.build(plain);
-    matcher->m_escaped.build(escaped);
-
-    addPairs(matcher->m_plainScan, matcher->m_plain);
+    matcher->m_plain.build(plain, matcher->m_plainScan);
+    matcher->m_escaped.build(escaped, matcher->m_htmlScan);
     matcher->m_plainScan.finish();
-    addPairs(matcher->m_htmlScan, matcher->m_escaped);
     // a tag or an entity begins there
     matcher->m_htmlScan.addFirst('<');
     matcher->m_htmlScan.addFirst('&');

@@ -35,9 +35,12 @@ struct GrinmarkTrie
         quint64 m_fewUnits = 0;
         // A run of nodes with one child each and no record, as in "&quot;", is compared
         // at once: the m_chain units from m_chainStart in m_chains lead to m_chainEnd.
+        // A walk goes on from there: once the trie is built, a node with a run holds the
+        // children of m_chainEnd, and m_runRecord is its record.
         int m_chain = 0;
         int m_chainStart = 0;
         int m_chainEnd = 0;
+        int m_runRecord = -1;
     };
     // m_nodes[0] is the root; the children of a node lie side by side, by unit, and
     // the nodes near the root, which most walks visit, come first
@@ -84,7 +87,7 @@ struct GrinmarkTrie
         const int *m_pageNodes;
         const ushort *m_chains;
 
-        // whether the count units at a and b are the same, count >= 2; a can be read
+        // whether the count units at a and b are the same; a can be read
         // 8 units far when `wide`
         static bool same(const ushort *a, const ushort *b, int count, bool wide)
         {
@@ -95,9 +98,14 @@ struct GrinmarkTrie
             std::memcpy(&a1, a + 4, 8);
             std::memcpy(&b0, b, 8);
             std::memcpy(&b1, b + 4, 8);
-            // units beyond count are masked off: 4 units a word
-            const quint64 mask0 = count >= 4 ? ~quint64(0) : (quint64(1) << (16 * count)) - 1;
-            const quint64 mask1 = count <= 4 ? 0 : count == 8 ? ~quint64(0) : (quint64(1) << (16 * (count - 4))) - 1;
+            // Units beyond count are masked off, 4 units a word, without a branch: each
+            // shift is done in two halves, so that the one by a whole word is defined.
+            const auto low = [](int units) {
+                const int half = 8 * std::max(0, std::min(units, 4));
+                return ~((~quint64(0) << half) << half);
+            };
+            const quint64 mask0 = low(count);
+            const quint64 mask1 = low(count - 4);
             return !(((a0 ^ b0) & mask0) | ((a1 ^ b1) & mask1));
         }
 
@@ -167,27 +175,29 @@ struct GrinmarkTrie
                     return -1;
                 record = m_nodes[node].m_record;
             }
-            for (; i < length && m_nodes[node].m_childCount; ++i) {
+            // At each node, its unit taken: the run below it, then a step to a child. A
+            // node without a run compares none, which costs less than telling the two
+            // apart, and a walk's steps then stay of one kind.
+            for (;;) {
                 const Node &at = m_nodes[node];
-                if (at.m_chain) {
-                    // none of the run's nodes but the last can end a needle
-                    if (i + at.m_chain > length
-                        || !same(data + i, m_chains + at.m_chainStart, at.m_chain, i + 8 <= length))
-                        break;
-                    node = at.m_chainEnd;
-                    i += at.m_chain - 1;
-                    if (m_nodes[node].m_record >= 0) {
-                        record = m_nodes[node].m_record;
-                        end = i + 1;
-                    }
-                    continue;
+                // none of the run's nodes but the last can end a needle
+                if (i + at.m_chain > length
+                    || !same(data + i, m_chains + at.m_chainStart, at.m_chain, i + 8 <= length))
+                    break;
+                i += at.m_chain;
+                if (at.m_runRecord >= 0) {
+                    record = at.m_runRecord;
+                    end = i;
                 }
-                node = child(m_nodes[node], data[i]);
+                if (i >= length || !at.m_childCount)
+                    break;
+                node = child(at, data[i]);
                 if (node < 0)
                     break;
+                ++i;
                 if (m_nodes[node].m_record >= 0) {
                     record = m_nodes[node].m_record;
-                    end = i + 1;
+                    end = i;
                 }
             }
             *matched = end - pos;
@@ -201,8 +211,13 @@ struct GrinmarkTrie
                       m_pages, m_pageNodes.constData(), m_chains.constData()};
     }
 
-    // needles: the texts with their records, in the order added
-    void build(QVector<QPair<QStringView, int>> &needles);
+    // needles: the texts with their records, in the order added; the pairs of units
+    // that can begin one go into pairs
+    void build(QVector<QPair<QStringView, int>> &needles, GrinmarkScanTables &pairs);
+
+private:
+    // the pairs of units that can begin a needle
+    void addPairs(GrinmarkScanTables &tables) const;
 };
 
 // What the parser works from, built from the index when it is next needed.
