@@ -93,20 +93,14 @@ struct GrinmarkTrie
         {
             if (count > 8 || !wide)
                 return std::equal(a, a + count, b);
-            quint64 a0, a1, b0, b1;
-            std::memcpy(&a0, a, 8);
-            std::memcpy(&a1, a + 4, 8);
-            std::memcpy(&b0, b, 8);
-            std::memcpy(&b1, b + 4, 8);
-            // Units beyond count are masked off, 4 units a word, without a branch: each
-            // shift is done in two halves, so that the one by a whole word is defined.
-            const auto low = [](int units) {
-                const int half = 8 * std::max(0, std::min(units, 4));
-                return ~((~quint64(0) << half) << half);
-            };
-            const quint64 mask0 = low(count);
-            const quint64 mask1 = low(count - 4);
-            return !(((a0 ^ b0) & mask0) | ((a1 ^ b1) & mask1));
+            // The units beyond count are masked off, without a branch: the 8 units of
+            // the window from 8 - count on are count of ones, then zeros.
+            static constexpr ushort window[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+            quint64 x[2], y[2], mask[2];
+            std::memcpy(x, a, 16);
+            std::memcpy(y, b, 16);
+            std::memcpy(mask, window + 8 - count, 16);
+            return !(((x[0] ^ y[0]) & mask[0]) | ((x[1] ^ y[1]) & mask[1]));
         }
 
         int child(const Node &node, ushort unit) const
