@@ -295,16 +295,15 @@ QList<GrinmarkTheme::Token> GrinmarkTheme::tokenize(const QString &message, Pars
     return tokens;
 }
 
-// A chat program parses each message once, often long after it came in, so its text
-// is seldom in the cache. Asking for its first lines at once lets them come in while
-// the parse sets up, instead of one after another as the scan reaches them.
-static inline void prefetchStart(const QString &text)
+// Asks for the cache lines of the first..last 64 bytes of the size units at text,
+// none beyond them, and without a branch on the size, which varies from call to call.
+template<int first, int last>
+static inline void prefetchLines(const QChar *text, int size)
 {
-    const char *data = reinterpret_cast<const char *>(text.constData());
-    // none beyond the text, and no branch on its length, which varies from call to call
-    const char *last = data + 2 * text.size() - 1;
-    for (int line = 1; line <= 4; ++line)
-        __builtin_prefetch(std::min(data + 64 * line, last));
+    const char *data = reinterpret_cast<const char *>(text);
+    const char *end = data + 2 * size - 1;
+    for (int line = first; line <= last; ++line)
+        __builtin_prefetch(std::min(data + 64 * line, end));
 }
 
 // parseEmoticons; *fits is false, and the text comes back as it was, when the
@@ -317,7 +316,10 @@ __attribute__((always_inline)) static inline QString parse(const GrinmarkProvide
     // what a text without emoticons gives back: the text itself, without a copy
     if (!provider || text.isEmpty())
         return text;
-    prefetchStart(text);
+    // A chat program parses each message once, often long after it came in, so its
+    // text is seldom in the cache: its first lines come in while the parse sets up,
+    // instead of one after another as the scan reaches them.
+    prefetchLines<1, 4>(text.constData(), text.size());
     const GrinmarkMatcher &matcher = GrinmarkProviderPrivate::get(provider)->matcher();
     if (matcher.m_records.isEmpty())
         return text;
@@ -350,7 +352,13 @@ __attribute__((always_inline)) static inline QString parse(const GrinmarkProvide
     QChar *to = out.data();
     const QChar *from = text.constData();
     int cursor = 0;
-    for (const Match &m : matches) {
+    // The elements of a large theme are seldom in the cache either: each is asked for
+    // a few matches ahead of its copy.
+    const int count = matches.size();
+    for (int k = 0; k < count; ++k) {
+        const GrinmarkMatcher::Element ahead = matcher.m_elements[matches[std::min(k + 6, count - 1)].record];
+        prefetchLines<0, 2>(ahead.m_text, ahead.m_size);
+        const Match &m = matches[k];
         std::memcpy(to, from + cursor, (m.pos - cursor) * sizeof(QChar));
         to += m.pos - cursor;
         const GrinmarkMatcher::Element element = matcher.m_elements[m.record];
