@@ -46,6 +46,8 @@ private Q_SLOTS:
     void copiesShareTheProvider();
     void indexChangesAfterParsing();
     void veryLongText();
+    void walksAlongRuns_data();
+    void walksAlongRuns();
 
 private:
     QTemporaryDir m_home;
@@ -417,6 +419,47 @@ void tst_GrinmarkTheme::veryLongText()
     const Tokens broken = theme.tokenize(run.left(100000) + QLatin1Char('x'), GrinmarkTheme::RelaxedParse);
     QCOMPARE(broken.size(), 2);
     QCOMPARE(broken.at(0).text, QStringLiteral("(rr"));
+}
+
+void tst_GrinmarkTheme::walksAlongRuns_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("message");
+    const auto row = [](const char *name, const QStringList &texts, const char *message) {
+        QTest::newRow(name) << texts << QString::fromLatin1(message);
+    };
+    row("a run of one unit to a text", {QStringLiteral("ab"), QStringLiteral("abc")}, "abcabab abc");
+    row("a run to a unit of many",
+        {QStringLiteral("abcx"), QStringLiteral("abcy"), QStringLiteral("abcz"), QStringLiteral("abq")}, "abcyabcabqabcz");
+    row("texts along one run",
+        {QStringLiteral("ab"), QStringLiteral("abcd"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefghijklmnopq")},
+        "abcdefghijklmnopabcdefghijklmnopqabcdeab");
+    row("a run longer than one compare", {QStringLiteral("x0123456789abcdefghy"), QStringLiteral("x01")},
+        "x0123456789abcdefghx0123456789abcdefghy");
+    row("pairs inside the run of their first unit", {QStringLiteral("abcdef"), QStringLiteral("bcdefg")},
+        "abcdefgbcdefabcdef");
+    row("runs after runs",
+        {QStringLiteral("ka:"), QStringLiteral("kalo:"), QStringLiteral("kalomi:"), QStringLiteral("kami:")},
+        "kalomi:kalo:kami:kalom:ka:");
+}
+
+// Where a text runs on without a branch the parser compares the run at once: every
+// cut of the message ends a walk somewhere along one.
+void tst_GrinmarkTheme::walksAlongRuns()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QString, message);
+    TestProvider provider;
+    provider.add(s_pic, texts);
+    const GrinmarkTheme theme(&provider);
+    for (int length = 0; length <= message.size(); ++length) {
+        for (int from = 0; from < qMax(1, length); ++from) {
+            const QString text = message.mid(from, length - from);
+            for (const Mode mode : {Mode(GrinmarkTheme::RelaxedParse), GrinmarkTheme::RelaxedParse | GrinmarkTheme::SkipHTML}) {
+                QCOMPARE(describe(theme.tokenize(text, mode)), describe(referenceTokenize(provider, text, mode)));
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_GrinmarkTheme)
