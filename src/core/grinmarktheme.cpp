@@ -295,8 +295,8 @@ QList<GrinmarkTheme::Token> GrinmarkTheme::tokenize(const QString &message, Pars
     return tokens;
 }
 
-// Asks for the cache lines of the first..last 64 bytes of the size units at text,
-// none beyond them, and without a branch on the size, which varies from call to call.
+// Asks for the 64-byte lines `first` to `last` of the size units at text: none beyond
+// their last byte, and without a branch on the size, which varies from call to call.
 template<int first, int last>
 static inline void prefetchLines(const QChar *text, int size)
 {
