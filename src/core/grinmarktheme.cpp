@@ -295,15 +295,15 @@ QList<GrinmarkTheme::Token> GrinmarkTheme::tokenize(const QString &message, Pars
     return tokens;
 }
 
-// Asks for the 64-byte lines `first` to `last` of the size units at text: none beyond
-// their last byte, and without a branch on the size, which varies from call to call.
+// Asks for the 64-byte lines `first` to `last` of the size units at text, size > 0:
+// none beyond their last byte, and without a branch on the size, which varies from
+// call to call. The offset is clamped, not the pointer, which stays inside the text.
 template<int first, int last>
 static inline void prefetchLines(const QChar *text, int size)
 {
     const char *data = reinterpret_cast<const char *>(text);
-    const char *end = data + 2 * size - 1;
     for (int line = first; line <= last; ++line)
-        __builtin_prefetch(std::min(data + 64 * line, end));
+        __builtin_prefetch(data + std::min(64 * line, 2 * size - 1));
 }
 
 // parseEmoticons; *fits is false, and the text comes back as it was, when the
