@@ -93,12 +93,15 @@ bool OrmelEmoticons::removeEmoticon(const QString &emo)
     QDomElement root = m_themeXml.firstChildElement(s_root);
     if (root.isNull())
         return false;
-    // of several elements for one picture, the map holds the last one's texts
+    // Of several elements for one picture, the map holds the last one's texts. A base
+    // name may stand for another picture with the same name (a.bmp beside a.png), so it
+    // counts only when it leads to this one.
+    const QStringList suffixes = pictureSuffixes();
     QDomElement found;
     for (QDomElement emoticon = root.firstChildElement(s_emoticon); !emoticon.isNull();
          emoticon = emoticon.nextSiblingElement(s_emoticon)) {
         const QString file = emoticon.attribute(s_file);
-        if (file == name || file == baseName)
+        if (file == name || (file == baseName && findPicture(file, suffixes) == picture))
             found = emoticon;
     }
     if (found.isNull())
@@ -107,7 +110,6 @@ bool OrmelEmoticons::removeEmoticon(const QString &emo)
     removeMapItem(picture);
     removeIndexItem(picture, parts);
 
-    const QStringList suffixes = pictureSuffixes();
     QList<QStringList> others;
     for (QDomElement emoticon = root.firstChildElement(s_emoticon); !emoticon.isNull();
          emoticon = emoticon.nextSiblingElement(s_emoticon)) {

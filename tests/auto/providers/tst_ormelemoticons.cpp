@@ -29,6 +29,7 @@ private Q_SLOTS:
     void load();
     void picturesFollowTheThemeName();
     void edit();
+    void removeKeepsAPictureOfTheSameBaseName();
 };
 
 QByteArray tst_OrmelEmoticons::themeFile(const QList<ThemeEmoticon> &emoticons) const
@@ -176,6 +177,29 @@ void tst_OrmelEmoticons::edit()
     GrinmarkTheme reloaded = newProvider();
     QVERIFY(reloaded.loadTheme(path));
     QCOMPARE(reloaded.emoticonsMap().size(), 0); // only new.png2 is left, and its picture is not in the theme
+}
+
+void tst_OrmelEmoticons::removeKeepsAPictureOfTheSameBaseName()
+{
+    const QString path = writeTheme(QStringLiteral("Same"),
+                                    "<messaging-emoticon-map><emoticon file=\"smile.png\"><string>:)</string></emoticon>"
+                                    "<emoticon file=\"smile\"><string>:G</string></emoticon></messaging-emoticon-map>",
+                                    {QStringLiteral("smile.png"), QStringLiteral("smile.bmp")});
+    GrinmarkTheme provider = newProvider();
+    QVERIFY(provider.loadTheme(path));
+    // "smile" finds the first suffix that exists
+    const Map both{{QStringLiteral("user:/emoticons/Same/smile.png"), {QStringLiteral(":)")}},
+                   {QStringLiteral("user:/emoticons/Same/smile.bmp"), {QStringLiteral(":G")}}};
+    QCOMPARE(relativeMap(provider), both);
+
+    QVERIFY(provider.removeEmoticon(QStringLiteral(":)")));
+    provider.save();
+    const QByteArray saved = readFile(path);
+    QVERIFY2(!saved.contains("smile.png"), saved.constData());
+    QVERIFY2(saved.contains("<emoticon file=\"smile\">"), saved.constData());
+    GrinmarkTheme reloaded = newProvider();
+    QVERIFY(reloaded.loadTheme(path));
+    QCOMPARE(relativeMap(reloaded), Map({{QStringLiteral("user:/emoticons/Same/smile.bmp"), {QStringLiteral(":G")}}}));
 }
 
 QTEST_GUILESS_MAIN(tst_OrmelEmoticons)
