@@ -156,11 +156,16 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
         }
         if (inEntity && matcher.hasBucket(c)) {
             // Pass over a well-formed entity name up to its ";" only; anything else
-            // ends the entity here, so that no text beyond it is lost.
+            // ends the entity here, so that no text beyond it is lost. The unit after
+            // an ill-formed one is passed over too, unless it opens a tag: text inside
+            // a tag would become live markup once an element is put in.
             const int end = Tier::findNameEnd(data, pos + 1, length);
             inEntity = false;
             resumePrevious = c;
-            pos = end < length && data[end] == ';' ? end + 1 : pos + 2;
+            if (end < length && data[end] == ';')
+                pos = end + 1;
+            else
+                pos += pos + 1 < length && data[pos + 1] == '<' ? 1 : 2;
             resumeAt = pos;
             continue;
         }

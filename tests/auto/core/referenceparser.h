@@ -105,8 +105,8 @@ static inline Tokens referenceTokenize(const GrinmarkProvider &provider, const Q
                 inEntity = false;
                 if (name)
                     pos = end;
-                else
-                    ++pos;
+                else if (pos + 1 < message.size() && message.at(pos + 1) != QLatin1Char('<'))
+                    ++pos; // passed over, unless it opens a tag
             }
         }();
         previous = c;

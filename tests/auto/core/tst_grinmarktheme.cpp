@@ -144,6 +144,11 @@ void tst_GrinmarkTheme::tokenize_data()
                                                << QStringLiteral("{&lt;3}[ a:( b ]{:)}[ c;]");
     QTest::newRow("html unterminated entity") << QStringLiteral("&amp :) x;") << relaxedHtml
                                               << QStringLiteral("[&amp ]{:)}[ x;]");
+    // what an ill-formed entity passes over is never the "<" of a tag
+    QTest::newRow("html ampersand before a tag") << QStringLiteral("&<img alt=\":)\">:)") << relaxedHtml
+                                                 << QStringLiteral("[&<img alt=\":)\">]{:)}");
+    QTest::newRow("html strict ampersand before a tag") << QStringLiteral("&<i alt=\" :)\"> :)") << strictHtml
+                                                        << QStringLiteral("[&<i alt=\" :)\"> ]{:)}");
     QTest::newRow("html unterminated tag") << QStringLiteral(":) <b :)") << relaxedHtml << QStringLiteral("{:)}[ <b :)]");
     // a quoted attribute value runs to its closing quote, whatever it holds
     QTest::newRow("html > in double quotes") << QStringLiteral("<i alt=\"> :)\" src=\"x\"> :)") << relaxedHtml
