@@ -24,8 +24,11 @@ VxPluginMetaData::VxPluginMetaData(const QString &file)
     d->m_fileName = file;
     // metaData() reads the section the plug-in embeds, without running any of its code.
     const QJsonObject metaData = QPluginLoader(file).metaData();
-    d->m_valid = metaData.value(QLatin1String("IID")).toString() == QLatin1String(VxPluginFactory_iid);
     d->m_rawData = metaData.value(QLatin1String("MetaData")).toObject();
+    // One that describes itself counts whatever interface it declares, so that a caller
+    // can say which library of its namespace is no factory.
+    d->m_valid = metaData.value(QLatin1String("IID")).toString() == QLatin1String(VxPluginFactory_iid)
+        || !d->m_rawData.isEmpty();
 }
 
 VxPluginMetaData::VxPluginMetaData(const VxPluginMetaData &other) = default;

@@ -22,7 +22,8 @@ public:
     VxPluginMetaData &operator=(const VxPluginMetaData &other);
     ~VxPluginMetaData();
 
-    // True for a Qt plug-in that declares the VxPluginFactory interface.
+    // True for a Qt plug-in that declares the VxPluginFactory interface or carries
+    // JSON metadata of its own.
     bool isValid() const;
     QString fileName() const;
     // The plug-in's own JSON metadata.
