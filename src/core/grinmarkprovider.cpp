@@ -328,8 +328,9 @@ void GrinmarkProvider::setThemePath(const QString &path)
 {
     const QFileInfo info(path);
     d->m_fileName = info.fileName();
-    d->m_themeName = info.dir().dirName();
     d->m_themePath = info.absolutePath();
+    // of the absolute path, so that "emoticons.xml" in the theme's directory is not "."
+    d->m_themeName = QDir(d->m_themePath).dirName();
 }
 
 bool GrinmarkProvider::copyEmoticon(const QString &emo)

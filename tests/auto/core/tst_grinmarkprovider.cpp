@@ -62,6 +62,14 @@ void tst_GrinmarkProvider::themePath()
     provider.setThemePath(QStringLiteral("Other/theme"));
     QCOMPARE(provider.themeName(), QStringLiteral("Other"));
     QCOMPARE(provider.themePath(), QDir(m_home.path()).absoluteFilePath(QStringLiteral("Other")));
+
+    // the file alone, from inside the theme's directory
+    QDir().mkpath(dir);
+    QDir::setCurrent(dir);
+    provider.setThemePath(QStringLiteral("emoticons.xml"));
+    QCOMPARE(provider.themeName(), QStringLiteral("Pellow"));
+    QCOMPARE(provider.themePath(), dir);
+    QDir::setCurrent(m_home.path());
 }
 
 void tst_GrinmarkProvider::element_data()
