@@ -107,16 +107,33 @@ bool AdiumEmoticons::removeEmoticon(const QString &emo)
     QDomElement dictionary = emoticonDictionary();
     if (dictionary.isNull())
         return false;
-    // of several entries for one picture, the map holds the last one's texts
+    // The entry a key names, as forEachEntry pairs them: the next dictionary, unless
+    // another key comes first.
+    const auto entryOf = [](const QDomElement &key) {
+        for (QDomElement element = key.nextSiblingElement(); !element.isNull(); element = element.nextSiblingElement()) {
+            if (element.tagName() == s_dict)
+                return element;
+            if (element.tagName() == s_key)
+                break;
+        }
+        return QDomElement();
+    };
+    // Of several entries for one picture, the map holds the last one's texts; a key
+    // without an entry holds none.
     QDomElement key;
+    QDomElement entry;
     for (QDomElement element = dictionary.firstChildElement(s_key); !element.isNull(); element = element.nextSiblingElement(s_key)) {
-        if (element.text() == name)
+        if (element.text() != name)
+            continue;
+        const QDomElement next = entryOf(element);
+        if (!next.isNull() || entry.isNull()) {
             key = element;
+            entry = next;
+        }
     }
     if (key.isNull())
         return false;
-    const QDomElement entry = key.nextSiblingElement();
-    if (entry.tagName() == s_dict)
+    if (!entry.isNull())
         dictionary.removeChild(entry);
     dictionary.removeChild(key);
     removeMapItem(picture);

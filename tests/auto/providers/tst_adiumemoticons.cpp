@@ -43,6 +43,7 @@ private Q_SLOTS:
     void load();
     void binaryForm();
     void edit();
+    void removeSkipsAKeyWithoutEntry();
 };
 
 QByteArray tst_AdiumEmoticons::themeFile(const QList<ThemeEmoticon> &emoticons) const
@@ -206,6 +207,23 @@ void tst_AdiumEmoticons::edit()
     GrinmarkTheme reloaded = newProvider();
     QVERIFY(reloaded.loadTheme(path));
     QCOMPARE(relativeMap(reloaded), Map({{QStringLiteral("user:/emoticons/Edit/b.png"), {QString(), QStringLiteral(";)"), QString()}}}));
+}
+
+void tst_AdiumEmoticons::removeSkipsAKeyWithoutEntry()
+{
+    // the second a.png names no entry: the next key comes first
+    const QString path = writeTheme(QStringLiteral("Dangling"),
+                                    s_prolog + set(entry("a.png", "<string>:a</string>") + "<key>a.png</key>"
+                                                   + entry("b.png", "<string>:b</string>")),
+                                    {QStringLiteral("a.png"), QStringLiteral("b.png")});
+    GrinmarkTheme provider = newProvider();
+    QVERIFY(provider.loadTheme(path));
+    QVERIFY(provider.removeEmoticon(QStringLiteral(":a")));
+    QVERIFY(!provider.emoticonsMap().contains(m_data + QStringLiteral("/emoticons/Dangling/a.png")));
+    provider.save();
+    GrinmarkTheme reloaded = newProvider();
+    QVERIFY(reloaded.loadTheme(path));
+    QCOMPARE(relativeMap(reloaded), Map({{QStringLiteral("user:/emoticons/Dangling/b.png"), {QStringLiteral(":b")}}}));
 }
 
 QTEST_GUILESS_MAIN(tst_AdiumEmoticons)
