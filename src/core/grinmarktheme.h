@@ -63,7 +63,8 @@ public:
     class GrinmarkThemeData;
 
     GrinmarkTheme();
-    explicit GrinmarkTheme(GrinmarkProvider *p);
+    // not explicit: a provider can stand where a theme is wanted
+    GrinmarkTheme(GrinmarkProvider *p);
     GrinmarkTheme(const GrinmarkTheme &other);
     ~GrinmarkTheme();
     GrinmarkTheme &operator=(const GrinmarkTheme &other);
