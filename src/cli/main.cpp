@@ -704,7 +704,8 @@ static int runCheck(const QStringList &args)
     GrinmarkThemeModel model;
     model.setTheme(theme);
     QHash<QString, QStringList> picturesOfText;
-    QStringList sharedTexts;
+    // a shared text's line stands where its second picture comes, once all are known
+    QVector<QPair<QString, int>> sharedTexts;
     for (int row = 0; row < model.rowCount(); ++row) {
         const QString picture = model.index(row).data(GrinmarkThemeModel::PicturePathRole).toString();
         const QStringList list = model.index(row).data(GrinmarkThemeModel::TextsRole).toStringList();
@@ -744,10 +745,11 @@ static int runCheck(const QStringList &args)
             if (!pictures.contains(picture))
                 pictures << picture;
             if (pictures.size() == 2)
-                sharedTexts << text;
+                sharedTexts.append({text, int(faults.size())});
         }
     }
-    for (const QString &text : qAsConst(sharedTexts)) {
+    for (auto shared = sharedTexts.crbegin(); shared != sharedTexts.crend(); ++shared) {
+        const QString &text = shared->first;
         QStringList pictures;
         for (const QString &picture : picturesOfText.value(text))
             pictures << name(picture);
@@ -757,7 +759,7 @@ static int runCheck(const QStringList &args)
         const QString shown = Check::winner(theme, text);
         if (!shown.isEmpty())
             line += QStringLiteral("; ") + name(shown) + QStringLiteral(" wins");
-        faults << line;
+        faults.insert(shared->second, line);
     }
 
     for (const QString &fault : qAsConst(faults))

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void failures();
     void check_data();
     void check();
+    void checkKeepsTheFilesOrder();
     void checkPellow();
     void failedSaveKeepsTheTheme();
     void settingsThatCannotBeStored();
@@ -516,6 +517,26 @@ void tst_GrinmarkCli::check()
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out.count(QLatin1Char('\n')), 1);
     QVERIFY2(QRegularExpression(fault).match(result.out.trimmed()).hasMatch(), qPrintable(result.out));
+}
+
+void tst_GrinmarkCli::checkKeepsTheFilesOrder()
+{
+    const QString dir = userThemes() + QStringLiteral("/Ordered");
+    QVERIFY(QDir().mkpath(dir));
+    for (const char *name : {"a.png", "b.png", "c.png"}) {
+        QImage image(name[0] == 'c' ? 200 : 16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::magenta);
+        QVERIFY(image.save(dir + QLatin1Char('/') + QLatin1String(name)));
+    }
+    // a text of three pictures is one line, where its second picture comes
+    QVERIFY(writeFile(dir + QStringLiteral("/theme"), "Name=T\n\n[default]\na.png :d\nb.png :d\nc.png :c :d\n"));
+    const Run result = run({QStringLiteral("check"), QStringLiteral("Ordered")});
+    QCOMPARE(result.exitCode, 1);
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).startsWith(QLatin1String("text \":d\" is given to \"a.png\", \"b.png\" and \"c.png\"")),
+             qPrintable(result.out));
+    QVERIFY2(lines.at(1).startsWith(QLatin1String("picture \"c.png\" is 200x16")), qPrintable(result.out));
 }
 
 void tst_GrinmarkCli::checkPellow()
