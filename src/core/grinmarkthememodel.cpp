@@ -64,6 +64,9 @@ const QIcon &GrinmarkThemeModelPrivate::icon(Row &row)
     if (row.m_decoded)
         return row.m_icon;
     row.m_decoded = true;
+    // a Pidgin theme keeps the texts of a missing picture; Qt warns of an empty name
+    if (row.m_picture.isEmpty())
+        return row.m_icon;
     QImageReader reader(row.m_picture);
     // formats that can scale while decoding need not hold the whole picture
     const QSize fullSize = reader.size();

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void picture_data();
     void picture();
     void picturesDecodedWhenAsked();
+    void rowWithoutPictureIsQuiet();
     void resetOnReload();
 
 private:
@@ -233,6 +234,30 @@ void tst_GrinmarkThemeModel::picturesDecodedWhenAsked()
     QVERIFY(!model.index(2).data(Qt::DecorationRole).isValid());
     // the texts of a row without a picture are still there to pick
     QCOMPARE(model.index(2).data(Qt::DisplayRole).toString(), QStringLiteral(":c"));
+}
+
+static QStringList s_messages;
+
+// A Pidgin theme keeps the texts of a picture it lacks, in a row without a path.
+void tst_GrinmarkThemeModel::rowWithoutPictureIsQuiet()
+{
+    QVERIFY(writeFile(userThemes() + QStringLiteral("/NoPicture/theme"), "Name=T\n\n[default]\ngone.png :g\n"));
+    Grinmark manager;
+    GrinmarkThemeModel model;
+    model.setTheme(manager.theme(QStringLiteral("NoPicture")));
+    QCOMPARE(model.rowCount(), 1);
+    QVERIFY(model.index(0).data(GrinmarkThemeModel::PicturePathRole).toString().isEmpty());
+
+    s_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type != QtDebugMsg)
+            s_messages << text;
+    });
+    const QVariant decoration = model.index(0).data(Qt::DecorationRole);
+    qInstallMessageHandler(previous);
+    QVERIFY(!decoration.isValid());
+    QCOMPARE(s_messages, QStringList());
+    QCOMPARE(model.index(0).data(Qt::DisplayRole).toString(), QStringLiteral(":g"));
 }
 
 void tst_GrinmarkThemeModel::resetOnReload()
