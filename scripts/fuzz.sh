@@ -25,14 +25,24 @@ cmake --build "$build" --parallel
 
 targets=$*
 [ -n "$targets" ] || targets=$(cd "$src/fuzz/corpus" && ls)
+pids=""
 for target in $targets; do
     mkdir -p "$build/corpus/$target" "$build/findings/$target"
     (
         cd "$build/findings/$target"
+        # under set -e a failing fuzzer would end this shell before its report
+        rc=0
         "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=4096 \
-            "$build/corpus/$target" "$src/fuzz/corpus/$target" > "$build/fuzz-$target.log" 2>&1
-        echo "$target: exit $?, $(grep -E '^#[0-9]+.*(DONE|cov:)' "$build/fuzz-$target.log" | tail -n 1)"
+            "$build/corpus/$target" "$src/fuzz/corpus/$target" > "$build/fuzz-$target.log" 2>&1 || rc=$?
+        echo "$target: exit $rc, $(grep -E '^#[0-9]+.*(DONE|cov:)' "$build/fuzz-$target.log" | tail -n 1)"
+        [ "$rc" -eq 0 ] || echo "$target: FOUND something, see $build/findings/$target/ and $build/fuzz-$target.log"
+        exit "$rc"
     ) &
+    pids="$pids $!"
 done
-wait
+failed=0
+for pid in $pids; do
+    wait "$pid" || failed=1
+done
 echo "logs: $build/fuzz-*.log"
+exit "$failed"
