@@ -1,6 +1,8 @@
 #include "pidginemoticons.h"
 #include "pidgin_debug.h"
 
+#include "latin1literal.h"
+
 #include "savefile.h"
 #include "themepicture.h"
 #include "xmlcheck.h"
@@ -13,7 +15,7 @@
 
 #include <algorithm>
 
-static const QString s_defaultHeader = QStringLiteral("[default]");
+static constexpr QLatin1String s_defaultHeader = latin1Literal("[default]");
 
 static bool isComment(const QString &line)
 {
