@@ -172,24 +172,40 @@ static void applyChanges(ConfigFile &file, const QVector<VxConfigChange> &change
                 }
             }
         }
-        const QByteArray text = (change.key + QLatin1Char('=') + escapeValue(change.value)).toUtf8() + lineEnd;
+        const QByteArray entry = (change.key + QLatin1Char('=') + escapeValue(change.value)).toUtf8();
+        const QByteArray text = entry + lineEnd;
+        // The last line of a file without a final newline has no ending of its own:
+        // it gets the file's once a line comes after it, and keeps none otherwise.
+        const bool lastUnterminated = !file.finalNewline && !lines.isEmpty();
+        const auto terminateLast = [&] {
+            if (lastUnterminated) {
+                lines.last() += lineEnd;
+                file.finalNewline = true;
+            }
+        };
         if (found >= 0) {
-            if (change.remove)
+            const bool last = found == lines.size() - 1;
+            if (change.remove) {
                 lines.removeAt(found);
-            else
-                lines[found] = text;
+                // the line before it had its whole ending
+                if (last && lastUnterminated)
+                    file.finalNewline = true;
+            } else {
+                lines[found] = last && lastUnterminated ? entry : text;
+            }
         } else if (!change.remove) {
             if (groupStart < 0) {
+                terminateLast();
                 if (!lines.isEmpty() && !ConfigFile::text(lines.constLast()).trimmed().isEmpty())
                     lines.append(lineEnd);
                 if (!change.group.isEmpty())
                     lines.append((QLatin1Char('[') + change.group + QLatin1Char(']')).toUtf8() + lineEnd);
                 lines.append(text);
             } else {
+                if (groupEnd == lines.size())
+                    terminateLast();
                 lines.insert(groupEnd, text);
             }
-            // a line added after an unterminated last line must not run into it
-            file.finalNewline = true;
         }
     }
 }
@@ -200,7 +216,8 @@ static bool writeChanges(const QString &path, const QVector<VxConfigChange> &cha
     // Another process may write the same file: read, change and replace it under a
     // lock. Writing without it could drop the other process's change.
     QLockFile lock(path + QLatin1String(".lock"));
-    lock.setStaleLockTime(10000);
+    // stale only when its process is gone: a live holder's lock is never broken
+    lock.setStaleLockTime(0);
     if (!lock.tryLock(5000)) {
         qCWarning(VXCONFIG) << "Could not lock" << path << "- not writing it";
         return false;

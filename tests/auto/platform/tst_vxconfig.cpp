@@ -3,8 +3,10 @@
 #include <vxconfiggroup.h>
 #include <vxsharedconfig.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QLockFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,6 +27,7 @@ private Q_SLOTS:
     void untouchedLinesStayByteForByte_data();
     void untouchedLinesStayByteForByte();
     void heldLockFailsTheWrite();
+    void oldLockOfALiveProcessHolds();
     void typedReads();
 
 private:
@@ -168,6 +171,16 @@ void tst_VxConfig::untouchedLinesStayByteForByte_data()
         << QByteArray("[Other]\r\nk=v\r\n\r\n[Emoticons]\r\nemoticonsTheme=New\r\n");
     QTest::newRow("no final newline") << QByteArray("[Emoticons]\nemoticonsTheme=Old")
                                       << QByteArray("[Emoticons]\nemoticonsTheme=New");
+    // an unterminated last line gets the file's ending only when a line comes after it
+    QTest::newRow("CRLF, no final newline") << QByteArray("[Emoticons]\r\nemoticonsTheme=Old")
+                                            << QByteArray("[Emoticons]\r\nemoticonsTheme=New");
+    QTest::newRow("CRLF, no final newline, new key")
+        << QByteArray("[Emoticons]\r\nparseMode=2") << QByteArray("[Emoticons]\r\nparseMode=2\r\nemoticonsTheme=New\r\n");
+    QTest::newRow("CRLF, no final newline, new group")
+        << QByteArray("[Other]\r\nk=v") << QByteArray("[Other]\r\nk=v\r\n\r\n[Emoticons]\r\nemoticonsTheme=New\r\n");
+    QTest::newRow("CRLF, no final newline, key before another group")
+        << QByteArray("[Emoticons]\r\nparseMode=2\r\n[Z]\r\nlast=1")
+        << QByteArray("[Emoticons]\r\nparseMode=2\r\nemoticonsTheme=New\r\n[Z]\r\nlast=1");
 }
 
 void tst_VxConfig::untouchedLinesStayByteForByte()
@@ -181,6 +194,30 @@ void tst_VxConfig::untouchedLinesStayByteForByte()
                      VxConfigGroup::Persistent | VxConfigGroup::Global);
     QVERIFY(group.sync());
     QCOMPARE(readFile(user(QStringLiteral("vxglobals"))), after);
+}
+
+// A lock another program wrote, by pid, name and host, long ago: its process lives on.
+void tst_VxConfig::oldLockOfALiveProcessHolds()
+{
+    const QString path = user(QStringLiteral("vxglobals"));
+    QVERIFY(writeFile(path, "[Emoticons]\nemoticonsTheme=Old\n"));
+    const QString lockPath = path + QLatin1String(".lock");
+    QVERIFY(writeFile(lockPath, QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                                    + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
+                                    + QSysInfo::machineHostName().toUtf8() + '\n'));
+    QFile lock(lockPath);
+    QVERIFY(lock.open(QIODevice::ReadWrite));
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    lock.close();
+
+    VxSharedConfig::Ptr config = VxSharedConfig::openConfig();
+    VxConfigGroup group = config->group(QStringLiteral("Emoticons"));
+    group.writeEntry(QStringLiteral("emoticonsTheme"), QStringLiteral("New"),
+                     VxConfigGroup::Persistent | VxConfigGroup::Global);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not lock .* not writing it$")));
+    QVERIFY(!group.sync());
+    QCOMPARE(readFile(path), QByteArray("[Emoticons]\nemoticonsTheme=Old\n"));
+    QVERIFY(QFile::remove(lockPath));
 }
 
 void tst_VxConfig::heldLockFailsTheWrite()
