@@ -518,12 +518,21 @@ static int runAdd(const QStringList &args)
     if (!inTheme && QFile::exists(theme.themePath() + QLatin1Char('/') + picture.fileName()))
         return fail(QStringLiteral("the theme ") + quoted(words.at(0)) + QStringLiteral(" has a picture named ")
                     + quoted(picture.fileName()) + QStringLiteral(" already"));
+    // a failure leaves the theme as it was, without the copy
+    const auto undoCopy = [&] {
+        if (!inTheme)
+            QFile::remove(theme.themePath() + QLatin1Char('/') + picture.fileName());
+    };
     if (!theme.addEmoticon(picture.absoluteFilePath(), text,
-                           inTheme ? GrinmarkProvider::DoNotCopy : GrinmarkProvider::Copy))
+                           inTheme ? GrinmarkProvider::DoNotCopy : GrinmarkProvider::Copy)) {
+        undoCopy();
         return fail(QStringLiteral("could not add ") + quoted(words.at(1)) + QStringLiteral(" to the theme ")
                     + quoted(words.at(0)));
-    if (!saveTheme(theme))
+    }
+    if (!saveTheme(theme)) {
+        undoCopy();
         return fail(QStringLiteral("could not save the theme ") + quoted(words.at(0)));
+    }
     return Success;
 }
 

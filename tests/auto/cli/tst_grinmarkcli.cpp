@@ -554,18 +554,28 @@ void tst_GrinmarkCli::failedSaveKeepsTheTheme()
     const QByteArray content = readFile(file);
     QVERIFY(content.size() > 8192);
 
-    // The tool runs with a file size limit, as if the disk filled up during the save.
-    Run result;
-    {
-        const GrinmarkTesting::FileSizeLimit limit(8192);
-        QVERIFY(limit.isActive());
-        result = run({QStringLiteral("remove"), QStringLiteral("Big"), QStringLiteral(":7")});
-    }
+    const QString picture = m_home.filePath(QStringLiteral("small.png"));
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(picture));
 
-    QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.err.startsWith(QLatin1String("grinmark: could not save the theme \"Big\": ")), qPrintable(result.err));
-    QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
-    QCOMPARE(readFile(file), content);
+    // The tool runs with a file size limit, as if the disk filled up during the save;
+    // the picture that --copy put in goes again.
+    for (const QStringList &args : {QStringList{QStringLiteral("remove"), QStringLiteral("Big"), QStringLiteral(":7")},
+                                    QStringList{QStringLiteral("add"), QStringLiteral("Big"), picture,
+                                                QStringLiteral(":small:"), QStringLiteral("--copy")}}) {
+        Run result;
+        {
+            const GrinmarkTesting::FileSizeLimit limit(8192);
+            QVERIFY(limit.isActive());
+            result = run(args);
+        }
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.startsWith(QLatin1String("grinmark: could not save the theme \"Big\": ")), qPrintable(result.err));
+        QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
+        QCOMPARE(readFile(file), content);
+        QVERIFY(!QFile::exists(userThemes() + QStringLiteral("/Big/small.png")));
+    }
 }
 
 void tst_GrinmarkCli::settingsThatCannotBeStored()
