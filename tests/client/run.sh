@@ -29,7 +29,8 @@ export PKG_CONFIG_PATH="$libdir/pkgconfig"
 pkg-config --exists grinmark
 # shellcheck disable=SC2046
 c++ -std=c++17 -fPIC -o "$work/pcclient" "$here/pkgconfig.cpp" $(pkg-config --cflags --libs grinmark)
-LD_LIBRARY_PATH="$libdir" "$work/pcclient"
+out=$(clean env LD_LIBRARY_PATH="$libdir" "$work/pcclient")
+echo "$out" | grep -q "src=\"file://$prefix/share/emoticons/Pellow/smile.png\""
 for header in $(cd "$prefix/include/Grinmark" && find . -name '*.h'); do
     # shellcheck disable=SC2046
     echo "#include <$(basename "$header")>" | c++ -std=c++17 -fPIC -fsyntax-only -x c++ - $(pkg-config --cflags grinmark) ||
