@@ -48,13 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzzCheck(entries(reread) == expected, "every other entry stays, the new one reads back");
 
     // The lines that cannot be the changed key's keep their bytes and their order;
-    // the write may only add lines between them.
+    // the write may only add lines between them. A last line without an ending may
+    // get the CRLF file's "\r" before the "\n" that a line after it brings.
     const QList<QByteArray> after = readBytes(path).split('\n');
+    const QList<QByteArray> before = original.split('\n');
+    const bool crlf = before.first().endsWith('\r');
     int at = 0;
-    for (const QByteArray &line : original.split('\n')) {
+    for (int i = 0; i < before.size(); ++i) {
+        const QByteArray &line = before.at(i);
         if (line.contains("emoticonsTheme"))
             continue;
-        while (at < after.size() && after.at(at) != line)
+        const bool unterminated = i == before.size() - 1 && !line.isEmpty();
+        const auto same = [&](const QByteArray &written) {
+            return written == line || (unterminated && crlf && written == line + '\r');
+        };
+        while (at < after.size() && !same(after.at(at)))
             ++at;
         fuzzCheck(at < after.size(), "an untouched line stays as it was");
         ++at;

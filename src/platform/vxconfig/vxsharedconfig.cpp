@@ -179,7 +179,9 @@ static void applyChanges(ConfigFile &file, const QVector<VxConfigChange> &change
         const bool lastUnterminated = !file.finalNewline && !lines.isEmpty();
         const auto terminateLast = [&] {
             if (lastUnterminated) {
-                lines.last() += lineEnd;
+                // a file that ends in "\r" has the first half of its CRLF already
+                if (!lines.constLast().endsWith('\r'))
+                    lines.last() += lineEnd;
                 file.finalNewline = true;
             }
         };
