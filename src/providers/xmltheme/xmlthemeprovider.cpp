@@ -136,10 +136,11 @@ void XmlThemeProvider::keepOtherEntries(const QString &picture, const QList<QStr
     // the removal took every record of the picture whose text began as a removed one did
     for (const QStringList &texts : entries)
         removeIndexItem(picture, texts);
-    for (const QStringList &texts : entries)
+    // as a load would: the last entry with texts is the map's, one without is passed over
+    for (const QStringList &texts : entries) {
         addIndexItem(picture, texts);
-    if (!entries.isEmpty())
-        addMapItem(picture, entries.constLast());
+        addMapItem(picture, texts);
+    }
 }
 
 QString XmlThemeProvider::findPicture(const QString &file, const QStringList &suffixes) const
