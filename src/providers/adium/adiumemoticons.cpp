@@ -25,28 +25,35 @@ QDomElement AdiumEmoticons::emoticonDictionary() const
     return m_themeXml.firstChildElement(s_plist).firstChildElement(s_dict).firstChildElement(s_dict);
 }
 
+// The entry a key names: the next dictionary, unless another key comes first.
+static QDomElement entryOf(const QDomElement &key)
+{
+    for (QDomElement element = key.nextSiblingElement(); !element.isNull(); element = element.nextSiblingElement()) {
+        if (element.tagName() == s_dict)
+            return element;
+        if (element.tagName() == s_key)
+            break;
+    }
+    return QDomElement();
+}
+
 void AdiumEmoticons::forEachEntry(const QDomElement &dictionary,
                                   const std::function<void(const QString &, const QStringList &)> &take) const
 {
-    // a key names the picture of the entry that follows it
-    QString picture;
-    for (QDomElement element = dictionary.firstChildElement(); !element.isNull(); element = element.nextSiblingElement()) {
-        if (element.tagName() == s_key) {
-            picture = findPicture(element.text());
-            if (picture.isEmpty())
-                qCDebug(GRINMARK_PLUGIN_ADIUM) << "Skipping an entry without a picture in the theme:" << element.text();
-        } else if (element.tagName() == s_dict) {
-            QStringList texts;
-            const QDomElement array = element.firstChildElement(s_array);
-            for (QDomElement string = array.firstChildElement(s_string); !string.isNull();
-                 string = string.nextSiblingElement(s_string)) {
-                texts << string.text();
-            }
-            if (!picture.isEmpty()) {
-                take(picture, texts);
-                picture.clear();
-            }
+    for (QDomElement key = dictionary.firstChildElement(s_key); !key.isNull(); key = key.nextSiblingElement(s_key)) {
+        const QString picture = findPicture(key.text());
+        if (picture.isEmpty()) {
+            qCDebug(GRINMARK_PLUGIN_ADIUM) << "Skipping an entry without a picture in the theme:" << key.text();
+            continue;
         }
+        const QDomElement entry = entryOf(key);
+        if (entry.isNull())
+            continue;
+        QStringList texts;
+        const QDomElement array = entry.firstChildElement(s_array);
+        for (QDomElement string = array.firstChildElement(s_string); !string.isNull(); string = string.nextSiblingElement(s_string))
+            texts << string.text();
+        take(picture, texts);
     }
 }
 
@@ -107,17 +114,6 @@ bool AdiumEmoticons::removeEmoticon(const QString &emo)
     QDomElement dictionary = emoticonDictionary();
     if (dictionary.isNull())
         return false;
-    // The entry a key names, as forEachEntry pairs them: the next dictionary, unless
-    // another key comes first.
-    const auto entryOf = [](const QDomElement &key) {
-        for (QDomElement element = key.nextSiblingElement(); !element.isNull(); element = element.nextSiblingElement()) {
-            if (element.tagName() == s_dict)
-                return element;
-            if (element.tagName() == s_key)
-                break;
-        }
-        return QDomElement();
-    };
     // Of several entries for one picture, the map holds the last one's texts; a key
     // without an entry holds none.
     QDomElement key;
