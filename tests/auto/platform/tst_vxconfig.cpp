@@ -26,8 +26,8 @@ private Q_SLOTS:
     void writeFlags();
     void untouchedLinesStayByteForByte_data();
     void untouchedLinesStayByteForByte();
+    void heldLockFailsTheWrite_data();
     void heldLockFailsTheWrite();
-    void oldLockOfALiveProcessHolds();
     void typedReads();
 
 private:
@@ -196,37 +196,32 @@ void tst_VxConfig::untouchedLinesStayByteForByte()
     QCOMPARE(readFile(user(QStringLiteral("vxglobals"))), after);
 }
 
-// A lock another program wrote, by pid, name and host, long ago: its process lives on.
-void tst_VxConfig::oldLockOfALiveProcessHolds()
+void tst_VxConfig::heldLockFailsTheWrite_data()
 {
-    const QString path = user(QStringLiteral("vxglobals"));
-    QVERIFY(writeFile(path, "[Emoticons]\nemoticonsTheme=Old\n"));
-    const QString lockPath = path + QLatin1String(".lock");
-    QVERIFY(writeFile(lockPath, QByteArray::number(QCoreApplication::applicationPid()) + '\n'
-                                    + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
-                                    + QSysInfo::machineHostName().toUtf8() + '\n'));
-    QFile lock(lockPath);
-    QVERIFY(lock.open(QIODevice::ReadWrite));
-    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-    lock.close();
-
-    VxSharedConfig::Ptr config = VxSharedConfig::openConfig();
-    VxConfigGroup group = config->group(QStringLiteral("Emoticons"));
-    group.writeEntry(QStringLiteral("emoticonsTheme"), QStringLiteral("New"),
-                     VxConfigGroup::Persistent | VxConfigGroup::Global);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not lock .* not writing it$")));
-    QVERIFY(!group.sync());
-    QCOMPARE(readFile(path), QByteArray("[Emoticons]\nemoticonsTheme=Old\n"));
-    QVERIFY(QFile::remove(lockPath));
+    QTest::addColumn<bool>("byHand");
+    // held by a live process (this one), so not stale
+    QTest::newRow("locked here") << false;
+    // written by another program, by pid, name and host, an hour ago: its process lives on
+    QTest::newRow("old lock of a live process") << true;
 }
 
 void tst_VxConfig::heldLockFailsTheWrite()
 {
+    QFETCH(bool, byHand);
     const QString path = user(QStringLiteral("vxglobals"));
     QVERIFY(writeFile(path, "[Emoticons]\nemoticonsTheme=Old\n"));
-    // held by a live process (this one), so not stale
-    QLockFile other(path + QLatin1String(".lock"));
-    QVERIFY(other.tryLock(0));
+    const QString lockPath = path + QLatin1String(".lock");
+    QLockFile other(lockPath);
+    if (byHand) {
+        QVERIFY(writeFile(lockPath, QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                                        + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
+                                        + QSysInfo::machineHostName().toUtf8() + '\n'));
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    } else {
+        QVERIFY(other.tryLock(0));
+    }
 
     VxSharedConfig::Ptr config = VxSharedConfig::openConfig();
     VxConfigGroup group = config->group(QStringLiteral("Emoticons"));
@@ -235,6 +230,8 @@ void tst_VxConfig::heldLockFailsTheWrite()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not lock .* not writing it$")));
     QVERIFY(!group.sync());
     QCOMPARE(readFile(path), QByteArray("[Emoticons]\nemoticonsTheme=Old\n"));
+    if (byHand)
+        QVERIFY(QFile::remove(lockPath));
 }
 
 void tst_VxConfig::typedReads()
