@@ -358,6 +358,11 @@ struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
 // units at a time, more than the table would; unless the kernel judged the pairs
 // itself, each flag is checked against the table when its position comes up, which
 // costs less than the parser looking at it.
+//
+// A long text is flagged 128 units at a time, and the second 64 take the place of
+// the first without a branch once its last flag is handed out: chat text has
+// something to look at every few dozen units, so a branch at the end of each 64 would
+// be guessed wrong about as often as not.
 template<typename Tier, bool exact = !Tier::s_judgesPairs>
 class GrinmarkCandidates
 {
@@ -382,11 +387,26 @@ public:
                 const int at = m_base + __builtin_ctzll(m_flags);
                 if (at >= from) {
                     m_flags &= m_flags - 1;
+                    const quint64 spent = -quint64(m_flags == 0);
+                    m_flags |= m_second & spent;
+                    m_base += int(spent & 64);
+                    m_second &= ~spent;
                     if (!exact || m_tables.test(m_data[at], at + 1 < m_length ? m_data[at + 1] : 0))
                         return at;
                     continue;
                 }
+                if (from >= m_base + 64) {
+                    m_flags = m_second;
+                    m_second = 0;
+                    m_base += 64;
+                    continue;
+                }
                 m_flags = from < m_end ? m_flags & (~quint64(0) << (from - m_base)) : 0;
+                if (!m_flags) {
+                    m_flags = m_second;
+                    m_second = 0;
+                    m_base += 64;
+                }
                 continue;
             }
             if (from < m_end)
@@ -398,27 +418,36 @@ public:
     }
 
 private:
-    // The flags of the 64 units from `from` on, none before it.
+    // The flags from `from` on, none before it.
     void fill(int from)
     {
-        if (from + 64 < m_length) {
-            m_base = from;
+        m_base = from;
+        m_second = 0;
+        if (from + 128 < m_length) {
+            m_flags = Tier::flags(m_tables, m_data + from, m_data[from + 64]);
+            m_second = Tier::flags(m_tables, m_data + from + 64, m_data[from + 128]);
+            m_end = from + 128;
+            if (!m_flags) {
+                m_flags = m_second;
+                m_second = 0;
+                m_base += 64;
+            }
+        } else if (from + 64 < m_length) {
             m_flags = Tier::flags(m_tables, m_data + from, m_data[from + 64]);
             m_end = from + 64;
-            return;
-        }
-        // The last block ends with the text, the last unit followed by 0.
-        m_end = m_length;
-        if (m_length >= 64) {
+        } else if (m_length >= 64) {
+            // The last block ends with the text, the last unit followed by 0.
+            m_end = m_length;
             m_base = m_length - 64;
             m_flags = Tier::flags(m_tables, m_data + m_base, 0) & (~quint64(0) << (from - m_base));
-            return;
+        } else {
+            // a short text goes through the kernel from a copy padded with zeros
+            ushort padded[64];
+            Tier::pad(m_data, m_length, padded);
+            m_end = m_length;
+            m_base = 0;
+            m_flags = Tier::flags(m_tables, padded, 0) & (~quint64(0) >> (64 - m_length)) & (~quint64(0) << from);
         }
-        // a short text goes through the kernel from a copy padded with zeros
-        ushort padded[64];
-        Tier::pad(m_data, m_length, padded);
-        m_base = 0;
-        m_flags = Tier::flags(m_tables, padded, 0) & (~quint64(0) >> (64 - m_length)) & (~quint64(0) << from);
     }
 
     const GrinmarkScanTables &m_tables;
@@ -426,7 +455,9 @@ private:
     int m_length;
     int m_base = 0;
     int m_end = 0;
+    // the flags of the units from m_base on, and of the 64 after them
     quint64 m_flags = 0;
+    quint64 m_second = 0;
 };
 
 enum class GrinmarkScanTier {
