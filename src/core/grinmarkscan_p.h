@@ -6,10 +6,11 @@
  * code unit there and the one after it. Everything else is passed over without
  * running the parser's state machine. Three tiers of kernels flag 64 units at a
  * time: a scalar one, which is always there, and SSE2 and SSSE3 ones chosen at
- * run time, the SSSE3 one also in AVX2. What the first two flag is checked against
- * one exact table; the SSSE3 kernel judges pairs itself, and its few extra positions
- * are left to the parser, which finds nothing there. The tiers also search tags and
- * entity names for their end.
+ * run time, the SSSE3 one also in AVX2. The first two test the first unit, then
+ * check the pairs of the positions that passed against one exact table; the SSSE3
+ * kernel judges pairs itself, and its few extra positions are left to the parser,
+ * which finds nothing there. The tiers also search tags and entity names for their
+ * end.
  *
  * Header only, so that the tests can run every kernel against the scalar one.
  */
@@ -34,8 +35,9 @@ struct GrinmarkScanTables
     // Units that can begin something, as a 64K-bit set.
     quint64 m_first[1024] = {};
     // For a first unit below 0x80: the units that may follow it, 0x7F standing for
-    // itself and every unit above. A first unit from 0x80 up matters whatever follows.
-    quint64 m_pairs[128][2] = {};
+    // itself and every unit above. A first unit from 0x80 up matters whatever follows:
+    // the last row, which they all share, has every unit.
+    quint64 m_pairs[129][2] = {};
 
     // SSE2: the first units as bytes after signed saturation, which leaves ASCII as
     // it is and turns 0x80-0x7FFF into 0x7F, 0x8000-0xFF80 into 0x80 and the units
@@ -50,6 +52,8 @@ struct GrinmarkScanTables
     quint8 m_firstHigh[16] = {};
     quint8 m_nextLow[16] = {};
     quint8 m_nextHigh[16] = {};
+
+    GrinmarkScanTables() { m_pairs[0x80][0] = m_pairs[0x80][1] = ~quint64(0); }
 
     void addPair(ushort first, ushort next)
     {
@@ -78,16 +82,36 @@ struct GrinmarkScanTables
         return (m_pairs[unit][column >> 6] >> (column & 63)) & 1;
     }
 
+    // test(), as a number and without a branch
+    quint64 testBit(ushort unit, ushort next) const
+    {
+        const int row = unit < 0x80 ? unit : 0x80;
+        const int column = next < 0x7F ? next : 0x7F;
+        return (m_first[unit >> 6] >> (unit & 63)) & (m_pairs[row][column >> 6] >> (column & 63)) & 1;
+    }
+
+    // Of the flags of the 64 units at `at`, keeps those that test() keeps. One step per
+    // flag and no branch on its outcome: a common letter that begins a pair now and then
+    // is flagged often and seldom kept, which a branch would guess wrong now and then.
+    quint64 keepPairs(const ushort *at, ushort lastNext, quint64 flags) const
+    {
+        quint64 kept = 0;
+        for (; flags; flags &= flags - 1) {
+            const int i = __builtin_ctzll(flags);
+            const ushort *next = i < 63 ? at + i + 1 : &lastNext;
+            kept |= testBit(at[i], *next) << i;
+        }
+        return kept;
+    }
+
     // Derives the SIMD tables from the pairs; call once they are all added.
     void finish();
 };
 
 // The kernels of one tier, as static functions:
 //   flags(tables, at, lastNext)  bit i set where at[i] may matter, for 64 units, lastNext being
-//                              the successor of the last; at least the bits that the table sets
-//   s_judgesPairs              whether flags looked at the successor already: then the few
-//                              positions flagged beyond the table are left to the parser, which
-//                              finds nothing there, as that costs less than checking them all
+//                              the successor of the last; at least the bits that the table sets,
+//                              and for the scalar and SSE2 tiers exactly those
 //   pad(data, length, padded)  the units of a text shorter than 64, then zeros to 64
 //   find(data, from, length, unit)   the first `unit` from `from` on, or length
 //   findMarkup(data, from, length)   the first of < > " ' from `from` on, or length
@@ -95,17 +119,17 @@ struct GrinmarkScanTables
 //                              has (a-z, A-Z, 0-9, #), or length
 struct GrinmarkScalarTier
 {
-    static constexpr bool s_judgesPairs = false;
-
-    // The first unit alone, without a branch: most flags fall on a common letter that
-    // seldom begins a pair, so the check of the pair that follows is a well-predicted no.
+    // The first unit alone, without a branch, then the pairs of the few flagged
     static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
     {
-        Q_UNUSED(lastNext)
+        // from the last unit down, each bit shifted in: no shift by a variable count
         quint64 flags = 0;
-        for (int i = 0; i < 64; ++i)
-            flags |= ((tables.m_first[at[i] >> 6] >> (at[i] & 63)) & 1) << i;
-        return flags;
+#pragma GCC unroll 16
+        for (int i = 63; i >= 0; --i) {
+            const uint unit = at[i];
+            flags = flags << 1 | ((tables.m_first[unit >> 6] >> (unit & 63)) & 1);
+        }
+        return tables.keepPairs(at, lastNext, flags);
     }
 
     static void pad(const ushort *data, int length, ushort *padded)
@@ -150,8 +174,6 @@ struct GrinmarkScalarTier
 
 struct GrinmarkSse2Tier
 {
-    static constexpr bool s_judgesPairs = false;
-
     // 16 units as bytes, by signed saturation (see m_bytes)
     __attribute__((target("sse2"))) static __m128i bytes(const ushort *at)
     {
@@ -173,7 +195,7 @@ struct GrinmarkSse2Tier
                 hits = _mm_or_si128(hits, _mm_cmpeq_epi8(units, _mm_set1_epi8(char(tables.m_bytes[k]))));
             flags |= quint64(unsigned(_mm_movemask_epi8(hits))) << (16 * block);
         }
-        return flags;
+        return tables.keepPairs(at, lastNext, flags);
     }
 
     // The first position from `from` on whose unit the mask function picks.
@@ -239,8 +261,6 @@ struct GrinmarkSse2Tier
 
 struct GrinmarkSsse3Tier : GrinmarkSse2Tier
 {
-    static constexpr bool s_judgesPairs = true;
-
     // Each unit is classified with its successor: a pair can matter when the buckets
     // of the unit's two nibbles and of the successor's two nibbles have one in common.
     // The successor's nibbles are the unit's, shifted by one byte across blocks.
@@ -354,16 +374,14 @@ struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
 
 #endif
 
-// The positions of a text that the tables flag, in order. The tier's kernel flags 64
-// units at a time, more than the table would; unless the kernel judged the pairs
-// itself, each flag is checked against the table when its position comes up, which
-// costs less than the parser looking at it.
+// The positions of a text that the tier's kernel flags, in order; with `exact`, only
+// those that the table has, each checked when its position comes up.
 //
 // A long text is flagged 128 units at a time, and the second 64 take the place of
 // the first without a branch once its last flag is handed out: chat text has
 // something to look at every few dozen units, so a branch at the end of each 64 would
 // be guessed wrong about as often as not.
-template<typename Tier, bool exact = !Tier::s_judgesPairs>
+template<typename Tier, bool exact = false>
 class GrinmarkCandidates
 {
 public:

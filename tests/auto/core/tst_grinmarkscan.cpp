@@ -116,10 +116,11 @@ void tst_GrinmarkScan::kernelsAgree()
             unit = randomUnit(random);
         for (int from = 0; from <= text.size(); from += 1 + random.bounded(8)) {
             const QVector<int> expected = flaggedByTable(tables, text, from);
-            QCOMPARE(flagged<GrinmarkScalarTier>(tables, text, from), expected);
+            // the scalar and SSE2 kernels flag exactly what the table has
+            QCOMPARE((flagged<GrinmarkScalarTier, false>(tables, text, from)), expected);
 #ifdef GRINMARK_SCAN_X86
             if (best >= GrinmarkScanTier::Sse2)
-                QCOMPARE(flagged<GrinmarkSse2Tier>(tables, text, from), expected);
+                QCOMPARE((flagged<GrinmarkSse2Tier, false>(tables, text, from)), expected);
             if (best >= GrinmarkScanTier::Ssse3) {
                 QCOMPARE(flagged<GrinmarkSsse3Tier>(tables, text, from), expected);
                 QVERIFY(contains(flagged<GrinmarkSsse3Tier, false>(tables, text, from), expected));
