@@ -375,7 +375,8 @@ struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
 #endif
 
 // The positions of a text that the tier's kernel flags, in order; with `exact`, only
-// those that the table has, each checked when its position comes up.
+// those that the table has, each checked when its position comes up (the tests use
+// this to hold the SSSE3 kernel to the table).
 //
 // A long text is flagged 128 units at a time, and the second 64 take the place of
 // the first without a branch once its last flag is handed out: chat text has
