@@ -72,17 +72,9 @@ struct GrinmarkScanTables
             m_pairs[first][0] = m_pairs[first][1] = ~quint64(0);
     }
 
-    bool test(ushort unit, ushort next) const
-    {
-        if (!((m_first[unit >> 6] >> (unit & 63)) & 1))
-            return false;
-        if (unit >= 0x80)
-            return true;
-        const ushort column = next < 0x7F ? next : 0x7F;
-        return (m_pairs[unit][column >> 6] >> (column & 63)) & 1;
-    }
+    bool test(ushort unit, ushort next) const { return testBit(unit, next); }
 
-    // test(), as a number and without a branch
+    // test() as a number, without a branch
     quint64 testBit(ushort unit, ushort next) const
     {
         const int row = unit < 0x80 ? unit : 0x80;
@@ -414,18 +406,9 @@ public:
                         return at;
                     continue;
                 }
-                if (from >= m_base + 64) {
-                    m_flags = m_second;
-                    m_second = 0;
-                    m_base += 64;
-                    continue;
-                }
-                m_flags = from < m_end ? m_flags & (~quint64(0) << (from - m_base)) : 0;
-                if (!m_flags) {
-                    m_flags = m_second;
-                    m_second = 0;
-                    m_base += 64;
-                }
+                m_flags = from < m_base + 64 && from < m_end ? m_flags & (~quint64(0) << (from - m_base)) : 0;
+                if (!m_flags)
+                    takeSecond();
                 continue;
             }
             if (from < m_end)
@@ -437,6 +420,13 @@ public:
     }
 
 private:
+    void takeSecond()
+    {
+        m_flags = m_second;
+        m_second = 0;
+        m_base += 64;
+    }
+
     // The flags from `from` on, none before it.
     void fill(int from)
     {
@@ -446,11 +436,8 @@ private:
             m_flags = Tier::flags(m_tables, m_data + from, m_data[from + 64]);
             m_second = Tier::flags(m_tables, m_data + from + 64, m_data[from + 128]);
             m_end = from + 128;
-            if (!m_flags) {
-                m_flags = m_second;
-                m_second = 0;
-                m_base += 64;
-            }
+            if (!m_flags)
+                takeSecond();
         } else if (from + 64 < m_length) {
             m_flags = Tier::flags(m_tables, m_data + from, m_data[from + 64]);
             m_end = from + 64;
