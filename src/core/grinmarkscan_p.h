@@ -114,14 +114,17 @@ struct GrinmarkScalarTier
     // The first unit alone, without a branch, then the pairs of the few flagged
     static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
     {
-        // from the last unit down, each bit shifted in: no shift by a variable count
-        quint64 flags = 0;
+        // From the last unit down, each bit shifted in, which takes no shift by a variable
+        // count; the two halves apart, as one word would wait on each shift before the next.
+        const auto bit = [&tables](uint unit) { return (tables.m_first[unit >> 6] >> (unit & 63)) & 1; };
+        quint64 low = 0;
+        quint64 high = 0;
 #pragma GCC unroll 16
-        for (int i = 63; i >= 0; --i) {
-            const uint unit = at[i];
-            flags = flags << 1 | ((tables.m_first[unit >> 6] >> (unit & 63)) & 1);
+        for (int i = 31; i >= 0; --i) {
+            low = low << 1 | bit(at[i]);
+            high = high << 1 | bit(at[32 + i]);
         }
-        return tables.keepPairs(at, lastNext, flags);
+        return tables.keepPairs(at, lastNext, low | high << 32);
     }
 
     static void pad(const ushort *data, int length, ushort *padded)
