@@ -34,6 +34,8 @@ struct GrinmarkScanTables
 
     // Units that can begin something, as a 64K-bit set.
     quint64 m_first[1024] = {};
+    // The same for the units below 0x80, a byte each: 1 where m_first has the unit.
+    quint8 m_asciiFirst[0x80] = {};
     // For a first unit below 0x80: the units that may follow it, 0x7F standing for
     // itself and every unit above. A first unit from 0x80 up matters whatever follows:
     // the last row, which they all share, has every unit.
@@ -59,6 +61,7 @@ struct GrinmarkScanTables
     {
         m_first[first >> 6] |= quint64(1) << (first & 63);
         if (first < 0x80) {
+            m_asciiFirst[first] = 1;
             const ushort column = next < 0x7F ? next : 0x7F;
             m_pairs[first][column >> 6] |= quint64(1) << (column & 63);
         }
@@ -68,8 +71,10 @@ struct GrinmarkScanTables
     void addFirst(ushort first)
     {
         m_first[first >> 6] |= quint64(1) << (first & 63);
-        if (first < 0x80)
+        if (first < 0x80) {
+            m_asciiFirst[first] = 1;
             m_pairs[first][0] = m_pairs[first][1] = ~quint64(0);
+        }
     }
 
     bool test(ushort unit, ushort next) const { return testBit(unit, next); }
@@ -116,13 +121,27 @@ struct GrinmarkScalarTier
     {
         // From the last unit down, each bit shifted in, which takes no shift by a variable
         // count; the two halves apart, as one word would wait on each shift before the next.
-        const auto bit = [&tables](uint unit) { return (tables.m_first[unit >> 6] >> (unit & 63)) & 1; };
+        // Chat text is mostly ASCII, whose units are looked up a byte each.
+        quint64 lanes[16];
+        std::memcpy(lanes, at, sizeof lanes);
+        quint64 any = 0;
+        for (const quint64 lane : lanes)
+            any |= lane;
         quint64 low = 0;
         quint64 high = 0;
+        if (!(any & 0xFF80FF80FF80FF80ull)) {
 #pragma GCC unroll 16
-        for (int i = 31; i >= 0; --i) {
-            low = low << 1 | bit(at[i]);
-            high = high << 1 | bit(at[32 + i]);
+            for (int i = 31; i >= 0; --i) {
+                low = low * 2 + tables.m_asciiFirst[at[i]];
+                high = high * 2 + tables.m_asciiFirst[at[32 + i]];
+            }
+        } else {
+            const auto bit = [&tables](uint unit) { return (tables.m_first[unit >> 6] >> (unit & 63)) & 1; };
+#pragma GCC unroll 16
+            for (int i = 31; i >= 0; --i) {
+                low = low << 1 | bit(at[i]);
+                high = high << 1 | bit(at[32 + i]);
+            }
         }
         return tables.keepPairs(at, lastNext, low | high << 32);
     }

@@ -87,10 +87,13 @@ void tst_GrinmarkScan::kernelsAgree_data()
     QTest::addColumn<int>("pairs");
     QTest::addColumn<int>("firsts");
     QTest::addColumn<bool>("asciiFirsts"); // many ASCII first units: past the SSE2 byte list and the bucket search
-    QTest::newRow("empty tables") << 0 << 0 << false;
-    QTest::newRow("pairs only") << 12 << 0 << false;
-    QTest::newRow("pairs and firsts") << 30 << 4 << false;
-    QTest::newRow("many first units") << 20 << 90 << true;
+    // text of ASCII, now and then another unit: blocks of 64 with and without one
+    QTest::addColumn<bool>("asciiText");
+    QTest::newRow("empty tables") << 0 << 0 << false << false;
+    QTest::newRow("pairs only") << 12 << 0 << false << false;
+    QTest::newRow("pairs and firsts") << 30 << 4 << false << false;
+    QTest::newRow("many first units") << 20 << 90 << true << false;
+    QTest::newRow("ASCII text") << 30 << 4 << false << true;
 }
 
 // Every tier hands out the positions that the table flags (the SSSE3 one, unchecked,
@@ -100,6 +103,7 @@ void tst_GrinmarkScan::kernelsAgree()
     QFETCH(int, pairs);
     QFETCH(int, firsts);
     QFETCH(bool, asciiFirsts);
+    QFETCH(bool, asciiText);
 
     const GrinmarkScanTier best = grinmarkScanTier();
     QRandomGenerator random(20270101 + pairs + firsts);
@@ -112,8 +116,11 @@ void tst_GrinmarkScan::kernelsAgree()
         tables.finish();
 
         QVector<ushort> text(random.bounded(400));
-        for (ushort &unit : text)
+        for (ushort &unit : text) {
             unit = randomUnit(random);
+            while (asciiText && unit >= 0x80 && random.bounded(100))
+                unit = randomUnit(random);
+        }
         for (int from = 0; from <= text.size(); from += 1 + random.bounded(8)) {
             const QVector<int> expected = flaggedByTable(tables, text, from);
             // the scalar and SSE2 kernels flag exactly what the table has
