@@ -29,7 +29,7 @@
 
 struct GrinmarkScanTables
 {
-    static constexpr int s_maxBytes = 32;
+    static constexpr int s_maxBytes = 24;
     static constexpr int s_buckets = 8;
 
     // Units that can begin something, as a 64K-bit set.
@@ -44,9 +44,10 @@ struct GrinmarkScanTables
     // SSE2: the first units as bytes after signed saturation, which leaves ASCII as
     // it is and turns 0x80-0x7FFF into 0x7F, 0x8000-0xFF80 into 0x80 and the units
     // above, negative as signed, into their low byte. A count of -1 means too many
-    // to compare one by one.
+    // to compare one by one: past s_maxBytes the scalar kernel is as fast on ASCII.
     int m_byteCount = 0;
-    quint8 m_bytes[s_maxBytes] = {};
+    // each byte 16 times over, a vector ready to compare with
+    alignas(16) quint8 m_bytes[s_maxBytes][16] = {};
 
     // SSSE3: the pairs sorted into 8 buckets (one bit each); a position can matter
     // when the buckets of its unit's nibbles and of its successor's nibbles meet.
@@ -201,14 +202,20 @@ struct GrinmarkSse2Tier
         const int count = tables.m_byteCount;
         if (count < 0)
             return GrinmarkScalarTier::flags(tables, at, lastNext);
-        quint64 flags = 0;
+        __m128i units[4];
+        __m128i hits[4];
         for (int block = 0; block < 4; ++block) {
-            const __m128i units = bytes(at + 16 * block);
-            __m128i hits = _mm_setzero_si128();
-            for (int k = 0; k < count; ++k)
-                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(units, _mm_set1_epi8(char(tables.m_bytes[k]))));
-            flags |= quint64(unsigned(_mm_movemask_epi8(hits))) << (16 * block);
+            units[block] = bytes(at + 16 * block);
+            hits[block] = _mm_setzero_si128();
         }
+        for (int k = 0; k < count; ++k) {
+            const __m128i byte = _mm_load_si128(reinterpret_cast<const __m128i *>(tables.m_bytes[k]));
+            for (int block = 0; block < 4; ++block)
+                hits[block] = _mm_or_si128(hits[block], _mm_cmpeq_epi8(units[block], byte));
+        }
+        quint64 flags = 0;
+        for (int block = 0; block < 4; ++block)
+            flags |= quint64(unsigned(_mm_movemask_epi8(hits[block]))) << (16 * block);
         return tables.keepPairs(at, lastNext, flags);
     }
 
@@ -583,7 +590,7 @@ inline void GrinmarkScanTables::finish()
             m_byteCount = -1;
             break;
         }
-        m_bytes[m_byteCount++] = quint8(byte);
+        std::memset(m_bytes[m_byteCount++], byte, 16);
     }
 
     // Start with one group per first byte, then merge the two whose union adds the
