@@ -117,7 +117,7 @@ struct GrinmarkScanTables
 //                              has (a-z, A-Z, 0-9, #), or length
 struct GrinmarkScalarTier
 {
-    // The first unit alone, without a branch, then the pairs of the few flagged
+    // The first unit alone, without a branch per unit, then the pairs of the few flagged
     static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
     {
         // From the last unit down, each bit shifted in, which takes no shift by a variable
