@@ -60,9 +60,8 @@ struct GrinmarkScanTables
 
     void addPair(ushort first, ushort next)
     {
-        m_first[first >> 6] |= quint64(1) << (first & 63);
+        addFirstUnit(first);
         if (first < 0x80) {
-            m_asciiFirst[first] = 1;
             const ushort column = next < 0x7F ? next : 0x7F;
             m_pairs[first][column >> 6] |= quint64(1) << (column & 63);
         }
@@ -71,11 +70,9 @@ struct GrinmarkScanTables
     // Whatever follows
     void addFirst(ushort first)
     {
-        m_first[first >> 6] |= quint64(1) << (first & 63);
-        if (first < 0x80) {
-            m_asciiFirst[first] = 1;
+        addFirstUnit(first);
+        if (first < 0x80)
             m_pairs[first][0] = m_pairs[first][1] = ~quint64(0);
-        }
     }
 
     bool test(ushort unit, ushort next) const { return testBit(unit, next); }
@@ -104,6 +101,14 @@ struct GrinmarkScanTables
 
     // Derives the SIMD tables from the pairs; call once they are all added.
     void finish();
+
+private:
+    void addFirstUnit(ushort first)
+    {
+        m_first[first >> 6] |= quint64(1) << (first & 63);
+        if (first < 0x80)
+            m_asciiFirst[first] = 1;
+    }
 };
 
 // The kernels of one tier, as static functions:
@@ -120,31 +125,32 @@ struct GrinmarkScalarTier
     // The first unit alone, without a branch per unit, then the pairs of the few flagged
     static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
     {
-        // From the last unit down, each bit shifted in, which takes no shift by a variable
-        // count; the two halves apart, as one word would wait on each shift before the next.
-        // Chat text is mostly ASCII, whose units are looked up a byte each.
+        // Chat text is mostly ASCII: a block of it has its units looked up a byte each.
         quint64 lanes[16];
         std::memcpy(lanes, at, sizeof lanes);
         quint64 any = 0;
         for (const quint64 lane : lanes)
             any |= lane;
+        const quint64 flags = !(any & 0xFF80FF80FF80FF80ull)
+            ? shiftIn(at, [&tables](uint unit) { return quint64(tables.m_asciiFirst[unit]); })
+            : shiftIn(at, [&tables](uint unit) { return (tables.m_first[unit >> 6] >> (unit & 63)) & 1; });
+        return tables.keepPairs(at, lastNext, flags);
+    }
+
+    // bit(unit), 0 or 1, for the 64 units at `at`. From the last unit down, each bit
+    // shifted in, which takes no shift by a variable count; the two halves apart, as one
+    // word would wait on each shift before the next.
+    template<typename Bit>
+    static quint64 shiftIn(const ushort *at, Bit bit)
+    {
         quint64 low = 0;
         quint64 high = 0;
-        if (!(any & 0xFF80FF80FF80FF80ull)) {
 #pragma GCC unroll 16
-            for (int i = 31; i >= 0; --i) {
-                low = low * 2 + tables.m_asciiFirst[at[i]];
-                high = high * 2 + tables.m_asciiFirst[at[32 + i]];
-            }
-        } else {
-            const auto bit = [&tables](uint unit) { return (tables.m_first[unit >> 6] >> (unit & 63)) & 1; };
-#pragma GCC unroll 16
-            for (int i = 31; i >= 0; --i) {
-                low = low << 1 | bit(at[i]);
-                high = high << 1 | bit(at[32 + i]);
-            }
+        for (int i = 31; i >= 0; --i) {
+            low = low * 2 + bit(at[i]);
+            high = high * 2 + bit(at[32 + i]);
         }
-        return tables.keepPairs(at, lastNext, low | high << 32);
+        return low | high << 32;
     }
 
     static void pad(const ushort *data, int length, ushort *padded)
