@@ -260,6 +260,9 @@ void GrinmarkProviderPrivate::rebuildMatcher() const
     // a tag or an entity begins there
     matcher->m_htmlScan.addFirst('<');
     matcher->m_htmlScan.addFirst('&');
+    matcher->m_htmlScan.m_passTags = std::none_of(escaped.cbegin(), escaped.cend(), [](const QPair<QStringView, int> &n) {
+        return n.first.contains(QLatin1Char('<')) || n.first.startsWith(QLatin1Char('"')) || n.first.startsWith(QLatin1Char('\''));
+    });
     matcher->m_htmlScan.finish();
 
     m_matcher.reset(matcher.take());

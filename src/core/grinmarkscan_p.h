@@ -10,7 +10,8 @@
  * check the pairs of the positions that passed against one exact table; the SSSE3
  * kernel judges pairs itself, and its few extra positions are left to the parser,
  * which finds nothing there. The tiers also search tags and entity names for their
- * end.
+ * end, and the AVX2 one drops the flags of simple tags, so that the parser does not
+ * stop there.
  *
  * Header only, so that the tests can run every kernel against the scalar one.
  */
@@ -55,6 +56,10 @@ struct GrinmarkScanTables
     quint8 m_firstHigh[16] = {};
     quint8 m_nextLow[16] = {};
     quint8 m_nextHigh[16] = {};
+
+    // Whether the kernels that can may pass over tags themselves (see grinmarkPassTags):
+    // set for markup where no needle has a "<" or begins with a quote.
+    bool m_passTags = false;
 
     GrinmarkScanTables() { m_pairs[0x80][0] = m_pairs[0x80][1] = ~quint64(0); }
 
@@ -111,6 +116,41 @@ private:
     }
 };
 
+// The markup of 64 units, a bit each.
+struct GrinmarkMarkup
+{
+    quint64 m_lt = 0; // <
+    quint64 m_gt = 0; // >
+    quint64 m_quotes = 0; // " and '
+    quint64 m_a = 0; // a, which makes "<a" a link
+};
+
+// Of the flags of 64 units, drops the tags that the parser would pass over in one step,
+// so that it does not stop there at all: a "<" not followed by "a" whose first markup
+// after it is a ">". Where the first markup after a "<" is another "<" or a quote, the
+// tag goes on: that unit is flagged in place of the "<", and the parser takes the tag
+// up from there. The units between a "<" and its first markup are inside the tag
+// whatever follows, and their flags go. A "<" whose first markup lies beyond the 64 is
+// left flagged.
+//
+// Sound because the parser never passes over a "<" but by passing over a tag from
+// there: no needle holds one, and nothing else it jumps over does.
+inline quint64 grinmarkPassTags(quint64 flags, const GrinmarkMarkup &m)
+{
+    const quint64 markup = m.m_lt | m.m_gt | m.m_quotes;
+    const quint64 starts = m.m_lt & ~(m.m_a >> 1);
+    // A carry from after each start runs over the units that are not markup and stops
+    // at the first that is: the units it clears are the run, the one it sets its end.
+    quint64 sum;
+    const bool out = __builtin_add_overflow(starts << 1, ~markup, &sum);
+    const quint64 run = ~markup & ~sum;
+    const quint64 ends = sum & markup;
+    // the start whose run leaves the block, or that is the last unit (its "a" unknown);
+    // either means that there is a start
+    const quint64 open = (out || starts >> 63) ? quint64(1) << (63 - __builtin_clzll(starts)) : 0;
+    return (flags & ~(starts | run | (ends & m.m_gt))) | (ends & ~m.m_gt) | open;
+}
+
 // The kernels of one tier, as static functions:
 //   flags(tables, at, lastNext)  bit i set where at[i] may matter, for 64 units, lastNext being
 //                              the successor of the last; at least the bits that the table sets,
@@ -120,8 +160,12 @@ private:
 //   findMarkup(data, from, length)   the first of < > " ' from `from` on, or length
 //   findNameEnd(data, from, length)  the first unit from `from` on that no entity name
 //                              has (a-z, A-Z, 0-9, #), or length
+// and, where s_passesTags:
+//   markup(at)                 the markup of the 64 units at `at`, for grinmarkPassTags
 struct GrinmarkScalarTier
 {
+    static constexpr bool s_passesTags = false;
+
     // The first unit alone, without a branch per unit, then the pairs of the few flagged
     static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
     {
@@ -195,6 +239,9 @@ struct GrinmarkScalarTier
 
 struct GrinmarkSse2Tier
 {
+    // markup() in four steps of 16 costs more than the tags passed over save
+    static constexpr bool s_passesTags = false;
+
     // 16 units as bytes, by signed saturation (see m_bytes)
     __attribute__((target("sse2"))) static __m128i bytes(const ushort *at)
     {
@@ -378,6 +425,28 @@ struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
             padded[length - 1] = data[length - 1];
     }
 
+    static constexpr bool s_passesTags = true;
+
+    // the bytes of b equal to c, as bits
+    __attribute__((target("avx2"))) static quint64 equal(__m256i b, char c)
+    {
+        return unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(c))));
+    }
+
+    __attribute__((target("avx2"))) static GrinmarkMarkup markup(const ushort *at)
+    {
+        GrinmarkMarkup m;
+        for (int half = 0; half < 2; ++half) {
+            const __m256i b = bytes(at + 32 * half);
+            const int shift = 32 * half;
+            m.m_lt |= equal(b, '<') << shift;
+            m.m_gt |= equal(b, '>') << shift;
+            m.m_a |= equal(b, 'a') << shift;
+            m.m_quotes |= (equal(b, '"') | equal(b, '\'')) << shift;
+        }
+        return m;
+    }
+
     __attribute__((target("avx2"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at,
                                                          ushort lastNext)
     {
@@ -462,32 +531,42 @@ private:
         m_base += 64;
     }
 
+    quint64 kernel(const ushort *at, ushort lastNext) const
+    {
+        const quint64 flags = Tier::flags(m_tables, at, lastNext);
+        if constexpr (Tier::s_passesTags && !exact) {
+            if (m_tables.m_passTags)
+                return grinmarkPassTags(flags, Tier::markup(at));
+        }
+        return flags;
+    }
+
     // The flags from `from` on, none before it.
     void fill(int from)
     {
         m_base = from;
         m_second = 0;
         if (from + 128 < m_length) {
-            m_flags = Tier::flags(m_tables, m_data + from, m_data[from + 64]);
-            m_second = Tier::flags(m_tables, m_data + from + 64, m_data[from + 128]);
+            m_flags = kernel(m_data + from, m_data[from + 64]);
+            m_second = kernel(m_data + from + 64, m_data[from + 128]);
             m_end = from + 128;
             if (!m_flags)
                 takeSecond();
         } else if (from + 64 < m_length) {
-            m_flags = Tier::flags(m_tables, m_data + from, m_data[from + 64]);
+            m_flags = kernel(m_data + from, m_data[from + 64]);
             m_end = from + 64;
         } else if (m_length >= 64) {
             // The last block ends with the text, the last unit followed by 0.
             m_end = m_length;
             m_base = m_length - 64;
-            m_flags = Tier::flags(m_tables, m_data + m_base, 0) & (~quint64(0) << (from - m_base));
+            m_flags = kernel(m_data + m_base, 0) & (~quint64(0) << (from - m_base));
         } else {
             // a short text goes through the kernel from a copy padded with zeros
             ushort padded[64];
             Tier::pad(m_data, m_length, padded);
             m_end = m_length;
             m_base = 0;
-            m_flags = Tier::flags(m_tables, padded, 0) & (~quint64(0) >> (64 - m_length)) & (~quint64(0) << from);
+            m_flags = kernel(padded, 0) & (~quint64(0) >> (64 - m_length)) & (~quint64(0) << from);
         }
     }
 

@@ -55,17 +55,13 @@ static inline bool opensValue(const ushort *data, int pos, int tagStart)
     return i > tagStart && data[i] == '=';
 }
 
-// From the "<" at pos to just after the tag's ">", or to the end of a tag that does
-// not end. "<a" in a tag starts a link, and a tag whose last character before ">" is
-// "a" ends it. A ">" in a quoted value does not end the tag: the text after it would
-// become live markup once an element is put in.
+// From i inside a tag to just after the tag's ">", or to the end of a tag that does
+// not end; tagStart is at or before the tag's "<". "<a" in a tag starts a link, and a
+// tag whose last character before ">" is "a" ends it. A ">" in a quoted value does not
+// end the tag: the text after it would become live markup once an element is put in.
 template<typename Tier>
-static inline int passTag(const ushort *data, int pos, int length, bool *inLink)
+static inline int passRestOfTag(const ushort *data, int i, int length, int tagStart, bool *inLink)
 {
-    const int tagStart = pos;
-    int i = pos + 1;
-    if (i < length && data[i] == 'a')
-        *inLink = true;
     for (;;) {
         i = Tier::findMarkup(data, i, length);
         if (i >= length)
@@ -88,13 +84,23 @@ static inline int passTag(const ushort *data, int pos, int length, bool *inLink)
     }
 }
 
+// From the "<" at pos
+template<typename Tier>
+static inline int passTag(const ushort *data, int pos, int length, bool *inLink)
+{
+    if (pos + 1 < length && data[pos + 1] == 'a')
+        *inLink = true;
+    return passRestOfTag<Tier>(data, pos + 1, length, pos, inLink);
+}
+
 // Appends every emoticon recognised to matches, in text order.
 //
 // This is the parser's state machine run only where something can change. Outside
 // tags, links and entities a position matters only when the skip tables flag it;
 // the others would only become the previous character, which is read back from the
 // text when a rule needs it. A tag is searched for its end, a link for its next tag,
-// and an entity is stepped through one position at a time until it ends.
+// and an entity is stepped through one position at a time until it ends. Where the
+// kernel passes over tags itself, the parser meets none of the simple ones.
 template<typename Tier, bool strict, bool skip>
 static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int length, Matches &matches)
 {
@@ -119,6 +125,13 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
             pos = candidates.next(pos);
             if (pos >= length)
                 break;
+            if (skip && Tier::s_passesTags && (data[pos] == '"' || data[pos] == '\'') && matcher.m_htmlScan.m_passTags) {
+                // Such a quote is flagged only inside a tag whose "<" the skip passed
+                // over. The walk back from it for a "=" stops at that "<" anyway, so 0
+                // will do as the tag's start.
+                pos = passRestOfTag<Tier>(data, pos, length, 0, &inLink);
+                continue;
+            }
         }
         const ushort c = data[pos];
         if (skip) {

@@ -15,7 +15,7 @@
 // the edges of the entity name ranges, the bytes that saturation folds onto (0x7F,
 // 0x80), and units above them.
 static const ushort s_alphabet[] = {' ', 'a', 'o', 'x', 'D', ':', ')', '(', '-', '_', ';', '<', '>', '&', '#', '3',
-                                    '/', '0', '9', '@', 'A', 'Z', '[', '`', 'z', '{', 0x161,
+                                    '/', '0', '9', '@', 'A', 'Z', '[', '`', 'z', '{', '"', '\'', 0x161, 0x13C, 0xFF3C,
                                     0x00, 0x0F, 0x7E, 0x7F, 0x80, 0xE9, 0xFF, 0x100, 0x2665, 0x7FFF, 0x8000,
                                     0xD83D, 0xDE00, 0xFFFF};
 
@@ -57,6 +57,29 @@ static QVector<int> flaggedByTable(const GrinmarkScanTables &tables, const QVect
     return positions;
 }
 
+#ifdef GRINMARK_SCAN_X86
+// The markup of the AVX2 kernel against the units, for each block of 64 in the text.
+static void compareMarkup(QVector<ushort> text)
+{
+    text.resize((text.size() + 63) / 64 * 64);
+    for (int block = 0; block < text.size(); block += 64) {
+        GrinmarkMarkup expected;
+        for (int i = 0; i < 64; ++i) {
+            const ushort c = text[block + i];
+            expected.m_lt |= quint64(c == '<') << i;
+            expected.m_gt |= quint64(c == '>') << i;
+            expected.m_quotes |= quint64(c == '"' || c == '\'') << i;
+            expected.m_a |= quint64(c == 'a') << i;
+        }
+        const GrinmarkMarkup markup = GrinmarkAvx2Tier::markup(text.constData() + block);
+        QCOMPARE(markup.m_lt, expected.m_lt);
+        QCOMPARE(markup.m_gt, expected.m_gt);
+        QCOMPARE(markup.m_quotes, expected.m_quotes);
+        QCOMPARE(markup.m_a, expected.m_a);
+    }
+}
+#endif
+
 template<typename Tier>
 static void compareSearches(const QVector<ushort> &text)
 {
@@ -97,7 +120,8 @@ void tst_GrinmarkScan::kernelsAgree_data()
 }
 
 // Every tier hands out the positions that the table flags (the SSSE3 one, unchecked,
-// at least those), and its searches find what the scalar ones find, from every start.
+// at least those), its searches find what the scalar ones find, from every start, and
+// the AVX2 markup is that of the units.
 void tst_GrinmarkScan::kernelsAgree()
 {
     QFETCH(int, pairs);
@@ -141,6 +165,8 @@ void tst_GrinmarkScan::kernelsAgree()
 #ifdef GRINMARK_SCAN_X86
         if (best >= GrinmarkScanTier::Sse2)
             compareSearches<GrinmarkSse2Tier>(text);
+        if (best >= GrinmarkScanTier::Avx2)
+            compareMarkup(text);
 #else
         Q_UNUSED(best)
 #endif

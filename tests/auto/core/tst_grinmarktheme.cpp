@@ -53,6 +53,7 @@ private:
     QTemporaryDir m_home;
     TestProvider m_small; // the five emoticons of the parser's classic cases
     TestProvider m_large; // buckets big enough to be searched by hashing
+    TestProvider m_quote; // an emoticon that begins with a quote, which a tag may hold too
 };
 
 static const QString s_pic = QStringLiteral("/t/p.png");
@@ -88,6 +89,7 @@ void tst_GrinmarkTheme::initTestCase()
     m_large.add(QStringLiteral("/t/removed.png"), removed);
     m_large.removeIndexItem(QStringLiteral("/t/removed.png"), removed);
     m_large.removeMapItem(QStringLiteral("/t/removed.png"));
+    m_quote.add(QStringLiteral("/t/wink.png"), {QStringLiteral("';)"), QStringLiteral(":)")});
 }
 
 void tst_GrinmarkTheme::tokenize_data()
@@ -293,15 +295,18 @@ void tst_GrinmarkTheme::tooLongResult()
 
 void tst_GrinmarkTheme::matchesTheObviousScan_data()
 {
-    QTest::addColumn<bool>("large");
+    QTest::addColumn<QString>("which");
     QTest::addColumn<Mode>("mode");
+    QTest::addColumn<int>("fragments");
     const Mode modes[] = {GrinmarkTheme::RelaxedParse, GrinmarkTheme::StrictParse,
                           GrinmarkTheme::RelaxedParse | GrinmarkTheme::SkipHTML,
                           GrinmarkTheme::StrictParse | GrinmarkTheme::SkipHTML,
                           GrinmarkTheme::StrictParse | GrinmarkTheme::RelaxedParse | GrinmarkTheme::SkipHTML};
-    for (const bool large : {false, true}) {
+    for (const char *which : {"small", "large", "quote"}) {
         for (const Mode mode : modes) {
-            QTest::addRow("%s theme, mode %d", large ? "large" : "small", int(mode)) << large << mode;
+            QTest::addRow("%s theme, mode %d", which, int(mode)) << QString::fromLatin1(which) << mode << 24;
+            // tags and entities across the blocks that the skip judges at once
+            QTest::addRow("%s theme, mode %d, long texts", which, int(mode)) << QString::fromLatin1(which) << mode << 240;
         }
     }
 }
@@ -310,10 +315,11 @@ void tst_GrinmarkTheme::matchesTheObviousScan_data()
 // loses no text and finds what the obvious scan finds.
 void tst_GrinmarkTheme::matchesTheObviousScan()
 {
-    QFETCH(bool, large);
+    QFETCH(QString, which);
     QFETCH(Mode, mode);
+    QFETCH(int, fragments);
 
-    static const QStringList fragments = {
+    static const QStringList pieces = {
         QStringLiteral(":)"), QStringLiteral(":))"), QStringLiteral(":-)"), QStringLiteral(">:("),
         QStringLiteral("<3"), QStringLiteral("&lt;3"), QStringLiteral("&gt;:("), QStringLiteral("&amp;"),
         QStringLiteral("&"), QStringLiteral(";"), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("<a>"),
@@ -328,9 +334,9 @@ void tst_GrinmarkTheme::matchesTheObviousScan()
         QStringLiteral("&amp;&amp;"), QStringLiteral("<<"), QStringLiteral("\u00A0"), QStringLiteral("="),
         QStringLiteral("'"), QStringLiteral("<i t=\""), QStringLiteral("<a t='"), QStringLiteral(" = "),
         QStringLiteral("(run"), QStringLiteral("(runru"), QStringLiteral("(runrunrunru"), QStringLiteral("(runrunrunrun)"),
-        QStringLiteral("run)"),
+        QStringLiteral("run)"), QStringLiteral("';)"),
     };
-    const TestProvider &provider = large ? m_large : m_small;
+    const TestProvider &provider = which == QLatin1String("large") ? m_large : which == QLatin1String("quote") ? m_quote : m_small;
     const GrinmarkTheme theme(const_cast<TestProvider *>(&provider));
     const bool skip = mode & GrinmarkTheme::SkipHTML;
     QStringList everything;
@@ -340,11 +346,11 @@ void tst_GrinmarkTheme::matchesTheObviousScan()
     }
 
     QRandomGenerator random(20261221);
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 72000 / fragments; ++i) {
         QString text;
-        const int count = random.bounded(24);
+        const int count = random.bounded(fragments);
         for (int j = 0; j < count; ++j)
-            text += fragments.at(random.bounded(fragments.size()));
+            text += pieces.at(random.bounded(pieces.size()));
 
         const Tokens tokens = theme.tokenize(text, mode);
         // the same text in a buffer of its exact size, so that a sanitizer sees any read past it
