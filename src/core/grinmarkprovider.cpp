@@ -261,7 +261,9 @@ void GrinmarkProviderPrivate::rebuildMatcher() const
     matcher->m_htmlScan.addFirst('<');
     matcher->m_htmlScan.addFirst('&');
     matcher->m_htmlScan.m_passTags = std::none_of(escaped.cbegin(), escaped.cend(), [](const QPair<QStringView, int> &n) {
-        return n.first.contains(QLatin1Char('<')) || n.first.startsWith(QLatin1Char('"')) || n.first.startsWith(QLatin1Char('\''));
+        const QChar first = n.first.at(0);
+        return n.first.contains(QLatin1Char('<')) || first == QLatin1Char('>') || first == QLatin1Char('"')
+            || first == QLatin1Char('\'');
     });
     matcher->m_htmlScan.finish();
 

@@ -58,7 +58,7 @@ struct GrinmarkScanTables
     quint8 m_nextHigh[16] = {};
 
     // Whether the kernels that can may pass over tags themselves (see grinmarkPassTags):
-    // set for markup where no needle has a "<" or begins with a quote.
+    // set for markup where no needle has a "<" or begins with a ">" or a quote.
     bool m_passTags = false;
 
     GrinmarkScanTables() { m_pairs[0x80][0] = m_pairs[0x80][1] = ~quint64(0); }
@@ -119,10 +119,9 @@ private:
 // The markup of 64 units, a bit each.
 struct GrinmarkMarkup
 {
-    quint64 m_lt = 0; // <
-    quint64 m_gt = 0; // >
-    quint64 m_quotes = 0; // " and '
-    quint64 m_a = 0; // a, which makes "<a" a link
+    quint64 m_markup = 0; // < > " '
+    quint64 m_goesOn = 0; // < " ', after which a tag goes on
+    quint64 m_tags = 0; // < not followed by a, which would make it a link
 };
 
 // Of the flags of 64 units, drops the tags that the parser would pass over in one step,
@@ -131,24 +130,22 @@ struct GrinmarkMarkup
 // tag goes on: that unit is flagged in place of the "<", and the parser takes the tag
 // up from there. The units between a "<" and its first markup are inside the tag
 // whatever follows, and their flags go. A "<" whose first markup lies beyond the 64 is
-// left flagged.
+// left flagged. No ">" or quote is flagged to begin with.
 //
 // Sound because the parser never passes over a "<" but by passing over a tag from
 // there: no needle holds one, and nothing else it jumps over does.
 inline quint64 grinmarkPassTags(quint64 flags, const GrinmarkMarkup &m)
 {
-    const quint64 markup = m.m_lt | m.m_gt | m.m_quotes;
-    const quint64 starts = m.m_lt & ~(m.m_a >> 1);
+    const quint64 starts = m.m_tags;
     // A carry from after each start runs over the units that are not markup and stops
     // at the first that is: the units it clears are the run, the one it sets its end.
     quint64 sum;
-    const bool out = __builtin_add_overflow(starts << 1, ~markup, &sum);
-    const quint64 run = ~markup & ~sum;
-    const quint64 ends = sum & markup;
-    // the start whose run leaves the block, or that is the last unit (its "a" unknown);
-    // either means that there is a start
+    const bool out = __builtin_add_overflow(starts << 1, ~m.m_markup, &sum);
+    const quint64 run = ~(sum | m.m_markup);
+    // the start whose run leaves the block, or that is the last unit; either means
+    // that there is a start
     const quint64 open = (out || starts >> 63) ? quint64(1) << (63 - __builtin_clzll(starts)) : 0;
-    return (flags & ~(starts | run | (ends & m.m_gt))) | (ends & ~m.m_gt) | open;
+    return (flags & ~(starts | run)) | (sum & m.m_goesOn) | open;
 }
 
 // The kernels of one tier, as static functions:
@@ -161,7 +158,8 @@ inline quint64 grinmarkPassTags(quint64 flags, const GrinmarkMarkup &m)
 //   findNameEnd(data, from, length)  the first unit from `from` on that no entity name
 //                              has (a-z, A-Z, 0-9, #), or length
 // and, where s_passesTags:
-//   markup(at)                 the markup of the 64 units at `at`, for grinmarkPassTags
+//   flags(tables, at, lastNext, markup)  the same, and the markup of the 64 units into
+//                              *markup, for grinmarkPassTags
 struct GrinmarkScalarTier
 {
     static constexpr bool s_passesTags = false;
@@ -239,7 +237,7 @@ struct GrinmarkScalarTier
 
 struct GrinmarkSse2Tier
 {
-    // markup() in four steps of 16 costs more than the tags passed over save
+    // the markup in four steps of 16 costs more than the tags passed over save
     static constexpr bool s_passesTags = false;
 
     // 16 units as bytes, by signed saturation (see m_bytes)
@@ -427,28 +425,34 @@ struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
 
     static constexpr bool s_passesTags = true;
 
-    // the bytes of b equal to c, as bits
-    __attribute__((target("avx2"))) static quint64 equal(__m256i b, char c)
-    {
-        return unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(c))));
-    }
-
-    __attribute__((target("avx2"))) static GrinmarkMarkup markup(const ushort *at)
-    {
-        GrinmarkMarkup m;
-        for (int half = 0; half < 2; ++half) {
-            const __m256i b = bytes(at + 32 * half);
-            const int shift = 32 * half;
-            m.m_lt |= equal(b, '<') << shift;
-            m.m_gt |= equal(b, '>') << shift;
-            m.m_a |= equal(b, 'a') << shift;
-            m.m_quotes |= (equal(b, '"') | equal(b, '\'')) << shift;
-        }
-        return m;
-    }
-
     __attribute__((target("avx2"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at,
                                                          ushort lastNext)
+    {
+        return flags<false>(tables, at, lastNext, nullptr);
+    }
+
+    // the flags, and the markup of the same units
+    __attribute__((target("avx2"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at,
+                                                         ushort lastNext, GrinmarkMarkup *markup)
+    {
+        return flags<true>(tables, at, lastNext, markup);
+    }
+
+private:
+    // the bytes of b equal to c
+    __attribute__((target("avx2"))) static __m256i equal(__m256i b, char c)
+    {
+        return _mm256_cmpeq_epi8(b, _mm256_set1_epi8(c));
+    }
+
+    __attribute__((target("avx2"))) static quint64 bits(__m256i b)
+    {
+        return unsigned(_mm256_movemask_epi8(b));
+    }
+
+    template<bool withMarkup>
+    __attribute__((target("avx2"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at,
+                                                         ushort lastNext, GrinmarkMarkup *markup)
     {
         const __m256i firstLow = table(tables.m_firstLow);
         const __m256i firstHigh = table(tables.m_firstHigh);
@@ -459,10 +463,20 @@ struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
         const __m256i units[3] = {bytes(at), bytes(at + 32), last};
         quint64 flags = 0;
         for (int half = 0; half < 2; ++half) {
+            const __m256i after = successors(units[half], units[half + 1]);
             const __m256i first = classify(firstLow, firstHigh, units[half]);
-            const __m256i next = classify(nextLow, nextHigh, successors(units[half], units[half + 1]));
+            const __m256i next = classify(nextLow, nextHigh, after);
             const unsigned none = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(first, next), zero)));
             flags |= quint64(~none) << (32 * half);
+            if (withMarkup) {
+                const __m256i b = units[half];
+                const __m256i lt = equal(b, '<');
+                const __m256i goesOn = _mm256_or_si256(lt, _mm256_or_si256(equal(b, '"'), equal(b, '\'')));
+                const int shift = 32 * half;
+                markup->m_markup |= bits(_mm256_or_si256(goesOn, equal(b, '>'))) << shift;
+                markup->m_goesOn |= bits(goesOn) << shift;
+                markup->m_tags |= bits(_mm256_andnot_si256(equal(after, 'a'), lt)) << shift;
+            }
         }
         return flags;
     }
@@ -533,12 +547,14 @@ private:
 
     quint64 kernel(const ushort *at, ushort lastNext) const
     {
-        const quint64 flags = Tier::flags(m_tables, at, lastNext);
         if constexpr (Tier::s_passesTags && !exact) {
-            if (m_tables.m_passTags)
-                return grinmarkPassTags(flags, Tier::markup(at));
+            if (m_tables.m_passTags) {
+                GrinmarkMarkup markup;
+                const quint64 flags = Tier::flags(m_tables, at, lastNext, &markup);
+                return grinmarkPassTags(flags, markup);
+            }
         }
-        return flags;
+        return Tier::flags(m_tables, at, lastNext);
     }
 
     // The flags from `from` on, none before it.

@@ -58,24 +58,26 @@ static QVector<int> flaggedByTable(const GrinmarkScanTables &tables, const QVect
 }
 
 #ifdef GRINMARK_SCAN_X86
-// The markup of the AVX2 kernel against the units, for each block of 64 in the text.
-static void compareMarkup(QVector<ushort> text)
+// The markup of the AVX2 kernel against the units, for each block of 64 in the text,
+// and its flags the same as without.
+static void compareMarkup(const GrinmarkScanTables &tables, QVector<ushort> text)
 {
-    text.resize((text.size() + 63) / 64 * 64);
-    for (int block = 0; block < text.size(); block += 64) {
+    text.resize((text.size() + 63) / 64 * 64 + 1);
+    for (int block = 0; block + 64 < text.size(); block += 64) {
         GrinmarkMarkup expected;
         for (int i = 0; i < 64; ++i) {
             const ushort c = text[block + i];
-            expected.m_lt |= quint64(c == '<') << i;
-            expected.m_gt |= quint64(c == '>') << i;
-            expected.m_quotes |= quint64(c == '"' || c == '\'') << i;
-            expected.m_a |= quint64(c == 'a') << i;
+            const bool goesOn = c == '<' || c == '"' || c == '\'';
+            expected.m_markup |= quint64(goesOn || c == '>') << i;
+            expected.m_goesOn |= quint64(goesOn) << i;
+            expected.m_tags |= quint64(c == '<' && text[block + i + 1] != 'a') << i;
         }
-        const GrinmarkMarkup markup = GrinmarkAvx2Tier::markup(text.constData() + block);
-        QCOMPARE(markup.m_lt, expected.m_lt);
-        QCOMPARE(markup.m_gt, expected.m_gt);
-        QCOMPARE(markup.m_quotes, expected.m_quotes);
-        QCOMPARE(markup.m_a, expected.m_a);
+        const ushort *at = text.constData() + block;
+        GrinmarkMarkup markup;
+        QCOMPARE(GrinmarkAvx2Tier::flags(tables, at, at[64], &markup), GrinmarkAvx2Tier::flags(tables, at, at[64]));
+        QCOMPARE(markup.m_markup, expected.m_markup);
+        QCOMPARE(markup.m_goesOn, expected.m_goesOn);
+        QCOMPARE(markup.m_tags, expected.m_tags);
     }
 }
 #endif
@@ -166,7 +168,7 @@ void tst_GrinmarkScan::kernelsAgree()
         if (best >= GrinmarkScanTier::Sse2)
             compareSearches<GrinmarkSse2Tier>(text);
         if (best >= GrinmarkScanTier::Avx2)
-            compareMarkup(text);
+            compareMarkup(tables, text);
 #else
         Q_UNUSED(best)
 #endif
