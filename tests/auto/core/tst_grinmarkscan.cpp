@@ -41,10 +41,12 @@ static QVector<int> flagged(const GrinmarkScanTables &tables, const QVector<usho
     return positions;
 }
 
+#ifdef GRINMARK_SCAN_X86
 static bool contains(const QVector<int> &all, const QVector<int> &some)
 {
     return std::includes(all.cbegin(), all.cend(), some.cbegin(), some.cend());
 }
+#endif
 
 // The same, the obvious way.
 static QVector<int> flaggedByTable(const GrinmarkScanTables &tables, const QVector<ushort> &text, int from)
