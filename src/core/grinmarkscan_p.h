@@ -121,6 +121,7 @@ struct GrinmarkMarkup
 {
     quint64 m_markup = 0; // < > " '
     quint64 m_goesOn = 0; // < " ', after which a tag goes on
+    quint64 m_lt = 0; // <
     quint64 m_tags = 0; // < not followed by a, which would make it a link
 };
 
@@ -130,7 +131,8 @@ struct GrinmarkMarkup
 // tag goes on: that unit is flagged in place of the "<", and the parser takes the tag
 // up from there. The units between a "<" and its first markup are inside the tag
 // whatever follows, and their flags go. A "<" whose first markup lies beyond the 64 is
-// left flagged. No ">" or quote is flagged to begin with.
+// left flagged. A ">" or quote never begins a needle here: where a kernel flags one
+// all the same, as a guess, the flag goes.
 //
 // Sound because the parser never passes over a "<" but by passing over a tag from
 // there: no needle holds one, and nothing else it jumps over does.
@@ -145,7 +147,7 @@ inline quint64 grinmarkPassTags(quint64 flags, const GrinmarkMarkup &m)
     // the start whose run leaves the block, or that is the last unit; either means
     // that there is a start
     const quint64 open = (out || starts >> 63) ? quint64(1) << (63 - __builtin_clzll(starts)) : 0;
-    return (flags & ~(starts | run)) | (sum & m.m_goesOn) | open;
+    return (flags & ~(starts | run | (m.m_markup & ~m.m_lt))) | (sum & m.m_goesOn) | open;
 }
 
 // The kernels of one tier, as static functions:
@@ -475,6 +477,7 @@ private:
                 const int shift = 32 * half;
                 markup->m_markup |= bits(_mm256_or_si256(goesOn, equal(b, '>'))) << shift;
                 markup->m_goesOn |= bits(goesOn) << shift;
+                markup->m_lt |= bits(lt) << shift;
                 markup->m_tags |= bits(_mm256_andnot_si256(equal(after, 'a'), lt)) << shift;
             }
         }

@@ -72,6 +72,7 @@ static void compareMarkup(const GrinmarkScanTables &tables, QVector<ushort> text
             const bool goesOn = c == '<' || c == '"' || c == '\'';
             expected.m_markup |= quint64(goesOn || c == '>') << i;
             expected.m_goesOn |= quint64(goesOn) << i;
+            expected.m_lt |= quint64(c == '<') << i;
             expected.m_tags |= quint64(c == '<' && text[block + i + 1] != 'a') << i;
         }
         const ushort *at = text.constData() + block;
@@ -79,10 +80,37 @@ static void compareMarkup(const GrinmarkScanTables &tables, QVector<ushort> text
         QCOMPARE(GrinmarkAvx2Tier::flags(tables, at, at[64], &markup), GrinmarkAvx2Tier::flags(tables, at, at[64]));
         QCOMPARE(markup.m_markup, expected.m_markup);
         QCOMPARE(markup.m_goesOn, expected.m_goesOn);
+        QCOMPARE(markup.m_lt, expected.m_lt);
         QCOMPARE(markup.m_tags, expected.m_tags);
     }
 }
 #endif
+
+// What passing over tags leaves of the flags of 64 units, the plain way.
+static quint64 passTagsPlainly(quint64 flags, const ushort *at, ushort lastNext)
+{
+    const auto isMarkup = [](ushort c) { return c == '<' || c == '>' || c == '"' || c == '\''; };
+    quint64 cleared = 0;
+    quint64 set = 0;
+    for (int i = 0; i < 64; ++i) {
+        if (isMarkup(at[i]) && at[i] != '<')
+            cleared |= quint64(1) << i; // never a needle's first unit
+    }
+    for (int start = 0; start < 64; ++start) {
+        if (at[start] != '<' || (start < 63 ? at[start + 1] : lastNext) == 'a')
+            continue;
+        int end = start + 1;
+        while (end < 64 && !isMarkup(at[end]))
+            ++end;
+        for (int i = start; i < end; ++i)
+            cleared |= quint64(1) << i;
+        if (end == 64)
+            set |= quint64(1) << start; // the tag goes on past the 64: left to the parser
+        else if (at[end] != '>')
+            set |= quint64(1) << end; // the tag goes on from there
+    }
+    return (flags & ~cleared) | set;
+}
 
 template<typename Tier>
 static void compareSearches(const QVector<ushort> &text)
@@ -105,6 +133,7 @@ class tst_GrinmarkScan : public QObject
 private Q_SLOTS:
     void kernelsAgree_data();
     void kernelsAgree();
+    void passesTags();
     void tierFromEnvironment();
     void padsShortTexts();
 };
@@ -174,6 +203,31 @@ void tst_GrinmarkScan::kernelsAgree()
 #else
         Q_UNUSED(best)
 #endif
+    }
+}
+
+// The bit tricks of passing over tags against the plain way, on markup-heavy text and
+// any flags, as a kernel that guesses might leave them.
+void tst_GrinmarkScan::passesTags()
+{
+    static const ushort units[] = {'<', '>', '"', '\'', 'a', 'x', ' '};
+    QRandomGenerator random(20261231);
+    for (int round = 0; round < 20000; ++round) {
+        ushort at[64];
+        for (ushort &unit : at)
+            unit = units[random.bounded(int(sizeof units / sizeof *units))];
+        const ushort lastNext = units[random.bounded(int(sizeof units / sizeof *units))];
+        const quint64 flags = random.generate64();
+        GrinmarkMarkup markup;
+        for (int i = 0; i < 64; ++i) {
+            const ushort c = at[i];
+            const bool goesOn = c == '<' || c == '"' || c == '\'';
+            markup.m_markup |= quint64(goesOn || c == '>') << i;
+            markup.m_goesOn |= quint64(goesOn) << i;
+            markup.m_lt |= quint64(c == '<') << i;
+            markup.m_tags |= quint64(c == '<' && (i < 63 ? at[i + 1] : lastNext) != 'a') << i;
+        }
+        QCOMPARE(grinmarkPassTags(flags, markup), passTagsPlainly(flags, at, lastNext));
     }
 }
 
