@@ -506,6 +506,10 @@ public:
     {
     }
 
+    // Whether the kernel passes over tags (see grinmarkPassTags): then a quote that is
+    // handed out is inside a tag whose "<" was passed over.
+    bool passesTags() const { return Tier::s_passesTags && !exact && m_tables.m_passTags; }
+
     // The first flagged position from `from` on, or the length; `from` never goes back.
     //
     // A flag is cleared as its position is handed out, so that the next one does not
@@ -551,7 +555,7 @@ private:
     quint64 kernel(const ushort *at, ushort lastNext) const
     {
         if constexpr (Tier::s_passesTags && !exact) {
-            if (m_tables.m_passTags) {
+            if (passesTags()) {
                 GrinmarkMarkup markup;
                 const quint64 flags = Tier::flags(m_tables, at, lastNext, &markup);
                 return grinmarkPassTags(flags, markup);

@@ -125,10 +125,9 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
             pos = candidates.next(pos);
             if (pos >= length)
                 break;
-            if (skip && Tier::s_passesTags && (data[pos] == '"' || data[pos] == '\'') && matcher.m_htmlScan.m_passTags) {
-                // Such a quote is flagged only inside a tag whose "<" the skip passed
-                // over. The walk back from it for a "=" stops at that "<" anyway, so 0
-                // will do as the tag's start.
+            if (skip && (data[pos] == '"' || data[pos] == '\'') && candidates.passesTags()) {
+                // The walk back from the quote for a "=" stops at the tag's "<" anyway,
+                // so 0 will do as the tag's start.
                 pos = passRestOfTag<Tier>(data, pos, length, 0, &inLink);
                 continue;
             }

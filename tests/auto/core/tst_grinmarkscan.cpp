@@ -59,6 +59,21 @@ static QVector<int> flaggedByTable(const GrinmarkScanTables &tables, const QVect
     return positions;
 }
 
+// The markup of the 64 units at `at`, the plain way.
+static GrinmarkMarkup markupOf(const ushort *at, ushort lastNext)
+{
+    GrinmarkMarkup m;
+    for (int i = 0; i < 64; ++i) {
+        const ushort c = at[i];
+        const bool goesOn = c == '<' || c == '"' || c == '\'';
+        m.m_markup |= quint64(goesOn || c == '>') << i;
+        m.m_goesOn |= quint64(goesOn) << i;
+        m.m_lt |= quint64(c == '<') << i;
+        m.m_tags |= quint64(c == '<' && (i < 63 ? at[i + 1] : lastNext) != 'a') << i;
+    }
+    return m;
+}
+
 #ifdef GRINMARK_SCAN_X86
 // The markup of the AVX2 kernel against the units, for each block of 64 in the text,
 // and its flags the same as without.
@@ -66,16 +81,8 @@ static void compareMarkup(const GrinmarkScanTables &tables, QVector<ushort> text
 {
     text.resize((text.size() + 63) / 64 * 64 + 1);
     for (int block = 0; block + 64 < text.size(); block += 64) {
-        GrinmarkMarkup expected;
-        for (int i = 0; i < 64; ++i) {
-            const ushort c = text[block + i];
-            const bool goesOn = c == '<' || c == '"' || c == '\'';
-            expected.m_markup |= quint64(goesOn || c == '>') << i;
-            expected.m_goesOn |= quint64(goesOn) << i;
-            expected.m_lt |= quint64(c == '<') << i;
-            expected.m_tags |= quint64(c == '<' && text[block + i + 1] != 'a') << i;
-        }
         const ushort *at = text.constData() + block;
+        const GrinmarkMarkup expected = markupOf(at, at[64]);
         GrinmarkMarkup markup;
         QCOMPARE(GrinmarkAvx2Tier::flags(tables, at, at[64], &markup), GrinmarkAvx2Tier::flags(tables, at, at[64]));
         QCOMPARE(markup.m_markup, expected.m_markup);
@@ -218,16 +225,7 @@ void tst_GrinmarkScan::passesTags()
             unit = units[random.bounded(int(sizeof units / sizeof *units))];
         const ushort lastNext = units[random.bounded(int(sizeof units / sizeof *units))];
         const quint64 flags = random.generate64();
-        GrinmarkMarkup markup;
-        for (int i = 0; i < 64; ++i) {
-            const ushort c = at[i];
-            const bool goesOn = c == '<' || c == '"' || c == '\'';
-            markup.m_markup |= quint64(goesOn || c == '>') << i;
-            markup.m_goesOn |= quint64(goesOn) << i;
-            markup.m_lt |= quint64(c == '<') << i;
-            markup.m_tags |= quint64(c == '<' && (i < 63 ? at[i + 1] : lastNext) != 'a') << i;
-        }
-        QCOMPARE(grinmarkPassTags(flags, markup), passTagsPlainly(flags, at, lastNext));
+        QCOMPARE(grinmarkPassTags(flags, markupOf(at, lastNext)), passTagsPlainly(flags, at, lastNext));
     }
 }
 
