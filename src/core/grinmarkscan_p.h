@@ -6,12 +6,12 @@
  * code unit there and the one after it. Everything else is passed over without
  * running the parser's state machine. Three tiers of kernels flag 64 units at a
  * time: a scalar one, which is always there, and SSE2 and SSSE3 ones chosen at
- * run time, the SSSE3 one also in AVX2. The first two test the first unit, then
- * check the pairs of the positions that passed against one exact table; the SSSE3
- * kernel judges pairs itself, and its few extra positions are left to the parser,
- * which finds nothing there. The tiers also search tags and entity names for their
- * end, and the AVX2 one drops the flags of simple tags, so that the parser does not
- * stop there.
+ * run time, the SSSE3 one also in AVX2, with twice the buckets. The first two test
+ * the first unit, then check the pairs of the positions that passed against one
+ * exact table; the SSSE3 and AVX2 kernels judge pairs themselves, and their few
+ * extra positions are left to the parser, which finds nothing there. The tiers also
+ * search tags and entity names for their end, and the AVX2 one drops the flags of
+ * simple tags, so that the parser does not stop there.
  *
  * Header only, so that the tests can run every kernel against the scalar one.
  */
@@ -31,7 +31,6 @@
 struct GrinmarkScanTables
 {
     static constexpr int s_maxBytes = 24;
-    static constexpr int s_buckets = 8;
 
     // Units that can begin something, as a 64K-bit set.
     quint64 m_first[1024] = {};
@@ -50,12 +49,21 @@ struct GrinmarkScanTables
     // each byte 16 times over, a vector ready to compare with
     alignas(16) quint8 m_bytes[s_maxBytes][16] = {};
 
-    // SSSE3: the pairs sorted into 8 buckets (one bit each); a position can matter
+    // The pairs sorted into buckets, 8 to a set, one bit each: a position can matter
     // when the buckets of its unit's nibbles and of its successor's nibbles meet.
-    quint8 m_firstLow[16] = {};
-    quint8 m_firstHigh[16] = {};
-    quint8 m_nextLow[16] = {};
-    quint8 m_nextHigh[16] = {};
+    struct Buckets
+    {
+        quint8 m_firstLow[16] = {};
+        quint8 m_firstHigh[16] = {};
+        quint8 m_nextLow[16] = {};
+        quint8 m_nextHigh[16] = {};
+    };
+    // SSSE3: one set
+    Buckets m_buckets;
+    // AVX2: two sets, 16 buckets, either of which may flag. With fewer first units
+    // sharing a bucket, fewer common pairs that begin nothing are flagged: a stop of
+    // the parser costs about as much as the second set on a dozen blocks.
+    Buckets m_wideBuckets[2];
 
     // Whether the kernels that can may pass over tags themselves (see grinmarkPassTags):
     // set for markup where no needle has a "<" or begins with a ">" or a quote.
@@ -342,10 +350,11 @@ struct GrinmarkSsse3Tier : GrinmarkSse2Tier
                                                           ushort lastNext)
     {
         const auto table = [](const quint8 *t) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(t)); };
-        const __m128i firstLow = table(tables.m_firstLow);
-        const __m128i firstHigh = table(tables.m_firstHigh);
-        const __m128i nextLow = table(tables.m_nextLow);
-        const __m128i nextHigh = table(tables.m_nextHigh);
+        const GrinmarkScanTables::Buckets &buckets = tables.m_buckets;
+        const __m128i firstLow = table(buckets.m_firstLow);
+        const __m128i firstHigh = table(buckets.m_firstHigh);
+        const __m128i nextLow = table(buckets.m_nextLow);
+        const __m128i nextHigh = table(buckets.m_nextHigh);
         const __m128i nibble = _mm_set1_epi8(0x0F);
         const __m128i zero = _mm_setzero_si128();
         const auto low = [nibble](__m128i b) { return _mm_and_si128(b, nibble); };
@@ -374,9 +383,9 @@ struct GrinmarkSsse3Tier : GrinmarkSse2Tier
 
 struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
 {
-    // The SSSE3 classification, 32 units a step. The byte operations work within each
-    // 16-byte lane, so the packed units are put back in order and the successors are
-    // taken across the lanes.
+    // The SSSE3 classification, 32 units a step and with both sets of buckets. The byte
+    // operations work within each 16-byte lane, so the packed units are put back in
+    // order and the successors are taken across the lanes.
     __attribute__((target("avx2"))) static __m256i bytes(const ushort *at)
     {
         const __m256i packed = _mm256_packs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)),
@@ -456,19 +465,26 @@ private:
     __attribute__((target("avx2"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at,
                                                          ushort lastNext, GrinmarkMarkup *markup)
     {
-        const __m256i firstLow = table(tables.m_firstLow);
-        const __m256i firstHigh = table(tables.m_firstHigh);
-        const __m256i nextLow = table(tables.m_nextLow);
-        const __m256i nextHigh = table(tables.m_nextHigh);
+        const GrinmarkScanTables::Buckets *buckets = tables.m_wideBuckets;
+        __m256i firstLow[2], firstHigh[2], nextLow[2], nextHigh[2];
+        for (int set = 0; set < 2; ++set) {
+            firstLow[set] = table(buckets[set].m_firstLow);
+            firstHigh[set] = table(buckets[set].m_firstHigh);
+            nextLow[set] = table(buckets[set].m_nextLow);
+            nextHigh[set] = table(buckets[set].m_nextHigh);
+        }
         const __m256i zero = _mm256_setzero_si256();
         const __m256i last = _mm256_inserti128_si256(zero, _mm_packs_epi16(_mm_cvtsi32_si128(lastNext), _mm_setzero_si128()), 0);
         const __m256i units[3] = {bytes(at), bytes(at + 32), last};
         quint64 flags = 0;
         for (int half = 0; half < 2; ++half) {
             const __m256i after = successors(units[half], units[half + 1]);
-            const __m256i first = classify(firstLow, firstHigh, units[half]);
-            const __m256i next = classify(nextLow, nextHigh, after);
-            const unsigned none = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(first, next), zero)));
+            __m256i meet = zero;
+            for (int set = 0; set < 2; ++set) {
+                meet = _mm256_or_si256(meet, _mm256_and_si256(classify(firstLow[set], firstHigh[set], units[half]),
+                                                              classify(nextLow[set], nextHigh[set], after)));
+            }
+            const unsigned none = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(meet, zero)));
             flags |= quint64(~none) << (32 * half);
             if (withMarkup) {
                 const __m256i b = units[half];
@@ -702,7 +718,7 @@ inline void GrinmarkScanTables::finish()
     }
 
     // Start with one group per first byte, then merge the two whose union adds the
-    // fewest likely false hits, until 8 are left.
+    // fewest likely false hits, until as many are left as there are buckets.
     QVarLengthArray<Group, 64> groups;
     for (int byte = 0; byte < 256; ++byte) {
         if (!isFirst[byte])
@@ -741,53 +757,56 @@ inline void GrinmarkScanTables::finish()
     const auto cost = [&weight](const Group &g) {
         return weight(g.m_firstLow, g.m_firstHigh) * weight(g.m_nextLow, g.m_nextHigh);
     };
-    // many first bytes: pair neighbours first, which keeps the search below short
-    while (groups.size() > 3 * s_buckets) {
-        QVarLengthArray<Group, 64> halved;
-        for (int i = 0; i < groups.size(); i += 2)
-            halved.append(i + 1 < groups.size() ? merged(groups[i], groups[i + 1]) : groups[i]);
-        groups = halved;
-    }
-    QVarLengthArray<float, 64> costs;
-    for (const Group &g : groups)
-        costs.append(cost(g));
-    while (groups.size() > s_buckets) {
-        int bestA = 0;
-        int bestB = 1;
-        float bestAdded = -1;
-        for (int a = 0; a < groups.size(); ++a) {
-            for (int b = a + 1; b < groups.size(); ++b) {
-                const float added = cost(merged(groups[a], groups[b])) - costs[a] - costs[b];
-                if (bestAdded < 0 || added < bestAdded) {
-                    bestAdded = added;
-                    bestA = a;
-                    bestB = b;
+    const auto assign = [&](int count, Buckets *sets) {
+        QVarLengthArray<Group, 64> left = groups;
+        // many first bytes: pair neighbours first, which keeps the search below short
+        while (left.size() > 3 * count) {
+            QVarLengthArray<Group, 64> halved;
+            for (int i = 0; i < left.size(); i += 2)
+                halved.append(i + 1 < left.size() ? merged(left[i], left[i + 1]) : left[i]);
+            left = halved;
+        }
+        QVarLengthArray<float, 64> costs;
+        for (const Group &g : left)
+            costs.append(cost(g));
+        while (left.size() > count) {
+            int bestA = 0;
+            int bestB = 1;
+            float bestAdded = -1;
+            for (int a = 0; a < left.size(); ++a) {
+                for (int b = a + 1; b < left.size(); ++b) {
+                    const float added = cost(merged(left[a], left[b])) - costs[a] - costs[b];
+                    if (bestAdded < 0 || added < bestAdded) {
+                        bestAdded = added;
+                        bestA = a;
+                        bestB = b;
+                    }
                 }
             }
+            left[bestA] = merged(left[bestA], left[bestB]);
+            costs[bestA] = cost(left[bestA]);
+            left.remove(bestB);
+            costs.remove(bestB);
         }
-        groups[bestA] = merged(groups[bestA], groups[bestB]);
-        costs[bestA] = cost(groups[bestA]);
-        groups.remove(bestB);
-        costs.remove(bestB);
-    }
-
-    std::memset(m_firstLow, 0, sizeof m_firstLow);
-    std::memset(m_firstHigh, 0, sizeof m_firstHigh);
-    std::memset(m_nextLow, 0, sizeof m_nextLow);
-    std::memset(m_nextHigh, 0, sizeof m_nextHigh);
-    for (int i = 0; i < groups.size(); ++i) {
-        const quint8 bit = quint8(1u << i);
-        for (int n = 0; n < 16; ++n) {
-            if (groups[i].m_firstLow & (1u << n))
-                m_firstLow[n] |= bit;
-            if (groups[i].m_firstHigh & (1u << n))
-                m_firstHigh[n] |= bit;
-            if (groups[i].m_nextLow & (1u << n))
-                m_nextLow[n] |= bit;
-            if (groups[i].m_nextHigh & (1u << n))
-                m_nextHigh[n] |= bit;
+        for (int set = 0; set < count / 8; ++set)
+            sets[set] = Buckets();
+        for (int i = 0; i < left.size(); ++i) {
+            Buckets &set = sets[i / 8];
+            const quint8 bit = quint8(1u << (i % 8));
+            for (int n = 0; n < 16; ++n) {
+                if (left[i].m_firstLow & (1u << n))
+                    set.m_firstLow[n] |= bit;
+                if (left[i].m_firstHigh & (1u << n))
+                    set.m_firstHigh[n] |= bit;
+                if (left[i].m_nextLow & (1u << n))
+                    set.m_nextLow[n] |= bit;
+                if (left[i].m_nextHigh & (1u << n))
+                    set.m_nextHigh[n] |= bit;
+            }
         }
-    }
+    };
+    assign(8, &m_buckets);
+    assign(16, m_wideBuckets);
 }
 
 #endif

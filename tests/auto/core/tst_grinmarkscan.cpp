@@ -196,10 +196,10 @@ void tst_GrinmarkScan::kernelsAgree()
                 QCOMPARE(flagged<GrinmarkSsse3Tier>(tables, text, from), expected);
                 QVERIFY(contains(flagged<GrinmarkSsse3Tier, false>(tables, text, from), expected));
             }
-            // the same classification 32 units a step: the same flags
-            if (best >= GrinmarkScanTier::Avx2)
-                QCOMPARE((flagged<GrinmarkAvx2Tier, false>(tables, text, from)),
-                         (flagged<GrinmarkSsse3Tier, false>(tables, text, from)));
+            if (best >= GrinmarkScanTier::Avx2) {
+                QCOMPARE(flagged<GrinmarkAvx2Tier>(tables, text, from), expected);
+                QVERIFY(contains(flagged<GrinmarkAvx2Tier, false>(tables, text, from), expected));
+            }
 #endif
         }
 #ifdef GRINMARK_SCAN_X86
