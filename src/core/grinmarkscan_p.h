@@ -439,8 +439,9 @@ struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
     }
 
     static constexpr bool s_passesTags = true;
-    // Its flags are guesses that often need no stop, and a count of them takes one
-    // instruction here: see GrinmarkListCandidates.
+    // The list pays here (see GrinmarkListCandidates): a block's flags are counted in one
+    // instruction, and the kernel is fast enough for the branches saved to show. In the
+    // lower tiers, timed, it did not.
     static constexpr bool s_lists = true;
 
     __attribute__((target("avx2"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at,
@@ -651,9 +652,9 @@ private:
 };
 
 // The same positions, listed for a stretch of 16 blocks of 64 at a time and then handed
-// out one by one. Where the kernel's flags are guesses, the parser stops more often
-// than the text has something to look at, and a branch at the end of each block would
-// be guessed wrong about as often as not; listing the positions of a block takes none.
+// out one by one. Refilling the two blocks above is a branch on the text, guessed wrong
+// about once in 128 units; listing the positions of a block takes no branch but where
+// it has more flags than a step lists.
 template<typename Tier, bool exact = false>
 class GrinmarkListCandidates : public GrinmarkCandidatesBase<Tier, exact>
 {
