@@ -21,7 +21,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 #if !defined(GRINMARK_SCALAR_SCAN) && (defined(__x86_64__) || defined(__i386__)) \
     && (defined(__GNUC__) || defined(__clang__))
@@ -171,11 +170,9 @@ inline quint64 grinmarkPassTags(quint64 flags, const GrinmarkMarkup &m)
 // and, where s_passesTags:
 //   flags(tables, at, lastNext, markup)  the same, and the markup of the 64 units into
 //                              *markup, for grinmarkPassTags
-// s_lists tells which GrinmarkCandidates the tier's flags go through.
 struct GrinmarkScalarTier
 {
     static constexpr bool s_passesTags = false;
-    static constexpr bool s_lists = false;
 
     // The first unit alone, without a branch per unit, then the pairs of the few flagged
     static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
@@ -252,7 +249,6 @@ struct GrinmarkSse2Tier
 {
     // the markup in four steps of 16 costs more than the tags passed over save
     static constexpr bool s_passesTags = false;
-    static constexpr bool s_lists = false;
 
     // 16 units as bytes, by signed saturation (see m_bytes)
     __attribute__((target("sse2"))) static __m128i bytes(const ushort *at)
@@ -439,10 +435,6 @@ struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
     }
 
     static constexpr bool s_passesTags = true;
-    // The list pays here (see GrinmarkListCandidates): a block's flags are counted in one
-    // instruction, and the kernel is fast enough for the branches saved to show. In the
-    // lower tiers, timed, it did not.
-    static constexpr bool s_lists = true;
 
     __attribute__((target("avx2"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at,
                                                          ushort lastNext)
@@ -511,12 +503,19 @@ private:
 
 #endif
 
-// What both ways of handing out the flagged positions share.
-template<typename Tier, bool exact>
-class GrinmarkCandidatesBase
+// The positions of a text that the tier's kernel flags, in order; with `exact`, only
+// those that the table has, each checked when its position comes up (the tests use
+// this to hold the SSSE3 kernel to the table).
+//
+// A long text is flagged 128 units at a time, and the second 64 take the place of
+// the first without a branch once its last flag is handed out: chat text has
+// something to look at every few dozen units, so a branch at the end of each 64 would
+// be guessed wrong about as often as not.
+template<typename Tier, bool exact = false>
+class GrinmarkCandidates
 {
 public:
-    GrinmarkCandidatesBase(const GrinmarkScanTables &tables, const ushort *data, int length)
+    GrinmarkCandidates(const GrinmarkScanTables &tables, const ushort *data, int length)
         : m_tables(tables)
         , m_data(data)
         , m_length(length)
@@ -526,59 +525,6 @@ public:
     // Whether the kernel passes over tags (see grinmarkPassTags): then a quote that is
     // handed out is inside a tag whose "<" was passed over.
     bool passesTags() const { return Tier::s_passesTags && !exact && m_tables.m_passTags; }
-
-protected:
-    quint64 kernel(const ushort *at, ushort lastNext) const
-    {
-        if constexpr (Tier::s_passesTags && !exact) {
-            if (passesTags()) {
-                GrinmarkMarkup markup;
-                const quint64 flags = Tier::flags(m_tables, at, lastNext, &markup);
-                return grinmarkPassTags(flags, markup);
-            }
-        }
-        return Tier::flags(m_tables, at, lastNext);
-    }
-
-    // The flags of the last 64 units from `from` on, none before it, and their first
-    // position: those that end the text, the last unit followed by 0, or for a short
-    // text a copy padded with zeros.
-    quint64 lastFlags(int from, int *base) const
-    {
-        if (m_length >= 64) {
-            *base = m_length - 64;
-            return kernel(m_data + *base, 0) & (~quint64(0) << (from - *base));
-        }
-        ushort padded[64];
-        Tier::pad(m_data, m_length, padded);
-        *base = 0;
-        return kernel(padded, 0) & (~quint64(0) >> (64 - m_length)) & (~quint64(0) << from);
-    }
-
-    bool flaggedExactly(int at) const
-    {
-        return !exact || m_tables.test(m_data[at], at + 1 < m_length ? m_data[at + 1] : 0);
-    }
-
-    const GrinmarkScanTables &m_tables;
-    const ushort *m_data;
-    int m_length;
-};
-
-// The positions of a text that the tier's kernel flags, in order, 128 units at a
-// time; with `exact`, only those that the table has, each checked when its position
-// comes up (the tests use this to hold the SSSE3 kernel to the table).
-//
-// The second 64 take the place of the first without a branch once its last flag is
-// handed out: chat text has something to look at every few dozen units, so a branch
-// at the end of each 64 would be guessed wrong about as often as not.
-template<typename Tier, bool exact = false>
-class GrinmarkBlockCandidates : public GrinmarkCandidatesBase<Tier, exact>
-{
-    using Base = GrinmarkCandidatesBase<Tier, exact>;
-
-public:
-    using Base::Base;
 
     // The first flagged position from `from` on, or the length; `from` never goes back.
     //
@@ -597,7 +543,7 @@ public:
                     m_flags |= m_second & spent;
                     m_base += int(spent & 64);
                     m_second &= ~spent;
-                    if (Base::flaggedExactly(at))
+                    if (!exact || m_tables.test(m_data[at], at + 1 < m_length ? m_data[at + 1] : 0))
                         return at;
                     continue;
                 }
@@ -608,8 +554,8 @@ public:
             }
             if (from < m_end)
                 from = m_end;
-            if (from >= this->m_length)
-                return this->m_length;
+            if (from >= m_length)
+                return m_length;
             fill(from);
         }
     }
@@ -622,120 +568,56 @@ private:
         m_base += 64;
     }
 
+    quint64 kernel(const ushort *at, ushort lastNext) const
+    {
+        if constexpr (Tier::s_passesTags && !exact) {
+            if (passesTags()) {
+                GrinmarkMarkup markup;
+                const quint64 flags = Tier::flags(m_tables, at, lastNext, &markup);
+                return grinmarkPassTags(flags, markup);
+            }
+        }
+        return Tier::flags(m_tables, at, lastNext);
+    }
+
     // The flags from `from` on, none before it.
     void fill(int from)
     {
-        const ushort *data = this->m_data;
-        const int length = this->m_length;
         m_base = from;
         m_second = 0;
-        if (from + 128 < length) {
-            m_flags = Base::kernel(data + from, data[from + 64]);
-            m_second = Base::kernel(data + from + 64, data[from + 128]);
+        if (from + 128 < m_length) {
+            m_flags = kernel(m_data + from, m_data[from + 64]);
+            m_second = kernel(m_data + from + 64, m_data[from + 128]);
             m_end = from + 128;
             if (!m_flags)
                 takeSecond();
-        } else if (from + 64 < length) {
-            m_flags = Base::kernel(data + from, data[from + 64]);
+        } else if (from + 64 < m_length) {
+            m_flags = kernel(m_data + from, m_data[from + 64]);
             m_end = from + 64;
+        } else if (m_length >= 64) {
+            // The last block ends with the text, the last unit followed by 0.
+            m_end = m_length;
+            m_base = m_length - 64;
+            m_flags = kernel(m_data + m_base, 0) & (~quint64(0) << (from - m_base));
         } else {
-            m_end = length;
-            m_flags = Base::lastFlags(from, &m_base);
+            // a short text goes through the kernel from a copy padded with zeros
+            ushort padded[64];
+            Tier::pad(m_data, m_length, padded);
+            m_end = m_length;
+            m_base = 0;
+            m_flags = kernel(padded, 0) & (~quint64(0) >> (64 - m_length)) & (~quint64(0) << from);
         }
     }
 
+    const GrinmarkScanTables &m_tables;
+    const ushort *m_data;
+    int m_length;
     int m_base = 0;
     int m_end = 0;
     // the flags of the units from m_base on, and of the 64 after them
     quint64 m_flags = 0;
     quint64 m_second = 0;
 };
-
-// The same positions, listed for a stretch of 16 blocks of 64 at a time and then handed
-// out one by one. Refilling the two blocks above is a branch on the text, guessed wrong
-// about once in 128 units; listing the positions of a block takes no branch but where
-// it has more flags than a step lists.
-template<typename Tier, bool exact = false>
-class GrinmarkListCandidates : public GrinmarkCandidatesBase<Tier, exact>
-{
-    using Base = GrinmarkCandidatesBase<Tier, exact>;
-
-public:
-    using Base::Base;
-
-    // The first flagged position from `from` on, or the length; `from` never goes back.
-    //
-    // The next position does not wait for the parser to be done with this one: the
-    // processor can start on it while the parser works. `from` is only checked; the
-    // few positions that a tag, an entity or a match passes over are dropped then.
-    int next(int from)
-    {
-        for (;;) {
-            while (m_next < m_count) {
-                const int at = m_positions[m_next++];
-                if (at >= from && Base::flaggedExactly(at))
-                    return at;
-            }
-            if (from < m_end)
-                from = m_end;
-            if (from >= this->m_length)
-                return this->m_length;
-            fill(from);
-        }
-    }
-
-private:
-    static constexpr int s_blocks = 16;
-    // positions listed at once, whether the block has so many flags or not
-    static constexpr int s_step = 4;
-
-    // Lists the positions of the flags of the 64 units from base on. Most blocks have
-    // fewer than s_step flags, and the step is not repeated.
-    void list(quint64 flags, int base)
-    {
-        int *out = m_positions + m_count;
-        m_count += __builtin_popcountll(flags);
-        do {
-            for (int k = 0; k < s_step; ++k) {
-                // past the last flag, what is listed is not counted, and any position will do
-                out[k] = base + __builtin_ctzll(flags | quint64(1) << 63);
-                flags &= flags - 1;
-            }
-            out += s_step;
-        } while (flags);
-    }
-
-    // The positions from `from` on, none before it.
-    void fill(int from)
-    {
-        const ushort *data = this->m_data;
-        const int length = this->m_length;
-        m_count = 0;
-        m_next = 0;
-        int at = from;
-        for (int block = 0; block < s_blocks; ++block, at += 64) {
-            if (at + 64 >= length) {
-                int base;
-                const quint64 flags = Base::lastFlags(at, &base);
-                list(flags, base);
-                m_end = length;
-                return;
-            }
-            list(Base::kernel(data + at, data[at + 64]), at);
-        }
-        m_end = at;
-    }
-
-    int m_end = 0;
-    int m_count = 0;
-    int m_next = 0;
-    // room for every unit of the stretch, and for the last step's few beyond
-    int m_positions[s_blocks * 64 + s_step];
-};
-
-template<typename Tier, bool exact = false>
-using GrinmarkCandidates =
-    std::conditional_t<Tier::s_lists, GrinmarkListCandidates<Tier, exact>, GrinmarkBlockCandidates<Tier, exact>>;
 
 enum class GrinmarkScanTier {
     Scalar,
@@ -751,7 +633,7 @@ inline GrinmarkScanTier grinmarkScanTier()
     GrinmarkScanTier tier = GrinmarkScanTier::Scalar;
 #ifdef GRINMARK_SCAN_X86
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
+    if (__builtin_cpu_supports("avx2"))
         tier = GrinmarkScanTier::Avx2;
     else if (__builtin_cpu_supports("ssse3"))
         tier = GrinmarkScanTier::Ssse3;

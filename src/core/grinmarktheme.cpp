@@ -211,8 +211,8 @@ __attribute__((target("ssse3"), flatten)) static void scanSsse3(const GrinmarkMa
 }
 
 template<bool strict, bool skip>
-__attribute__((target("avx2,popcnt"), flatten)) static void scanAvx2(const GrinmarkMatcher &matcher,
-                                                                     const ushort *data, int length, Matches &matches)
+__attribute__((target("avx2"), flatten)) static void scanAvx2(const GrinmarkMatcher &matcher, const ushort *data,
+                                                              int length, Matches &matches)
 {
     scan<GrinmarkAvx2Tier, strict, skip>(matcher, data, length, matches);
 }

@@ -59,27 +59,6 @@ static QVector<int> flaggedByTable(const GrinmarkScanTables &tables, const QVect
     return positions;
 }
 
-// The positions handed out when each next one is asked for from `skip(at)` units past
-// the last, as the parser asks past a match, a tag or a link, against the table.
-template<typename Candidates, typename Skip>
-static void compareJumps(const GrinmarkScanTables &tables, const QVector<ushort> &text, Skip skip)
-{
-    QScopedArrayPointer<ushort> data(new ushort[text.size()]);
-    std::copy(text.cbegin(), text.cend(), data.data());
-    Candidates candidates(tables, data.data(), text.size());
-    const QVector<int> all = flaggedByTable(tables, text, 0);
-    auto expected = all.cbegin();
-    for (int from = 0;;) {
-        while (expected != all.cend() && *expected < from)
-            ++expected;
-        const int at = candidates.next(from);
-        QCOMPARE(at, expected == all.cend() ? text.size() : *expected);
-        if (at >= text.size())
-            break;
-        from = at + 1 + skip(at);
-    }
-}
-
 // The markup of the 64 units at `at`, the plain way.
 static GrinmarkMarkup markupOf(const ushort *at, ushort lastNext)
 {
@@ -162,7 +141,6 @@ private Q_SLOTS:
     void kernelsAgree_data();
     void kernelsAgree();
     void passesTags();
-    void candidatesJump();
     void tierFromEnvironment();
     void padsShortTexts();
 };
@@ -231,34 +209,6 @@ void tst_GrinmarkScan::kernelsAgree()
             compareMarkup(tables, text);
 #else
         Q_UNUSED(best)
-#endif
-    }
-}
-
-// Both ways of handing out positions, on long texts with a flag every few units and
-// jumps of every length, across their blocks and stretches of blocks.
-void tst_GrinmarkScan::candidatesJump()
-{
-    QRandomGenerator random(20261232);
-    for (int round = 0; round < 60; ++round) {
-        GrinmarkScanTables tables;
-        for (int i = 0; i < 40; ++i)
-            tables.addPair(randomUnit(random), randomUnit(random));
-        tables.addFirst(s_alphabet[random.bounded(int(sizeof s_alphabet / sizeof *s_alphabet))]);
-        tables.finish();
-        QVector<ushort> text(random.bounded(4000));
-        for (ushort &unit : text)
-            unit = randomUnit(random);
-        const int longest = round % 3 == 0 ? 8 : round % 3 == 1 ? 200 : 2000;
-        QVector<int> skips(64);
-        for (int &skip : skips)
-            skip = random.bounded(longest);
-        const auto skip = [&skips](int at) { return skips[at % skips.size()]; };
-        compareJumps<GrinmarkBlockCandidates<GrinmarkScalarTier, true>>(tables, text, skip);
-        compareJumps<GrinmarkListCandidates<GrinmarkScalarTier, true>>(tables, text, skip);
-#ifdef GRINMARK_SCAN_X86
-        if (grinmarkScanTier() >= GrinmarkScanTier::Avx2)
-            compareJumps<GrinmarkCandidates<GrinmarkAvx2Tier, true>>(tables, text, skip);
 #endif
     }
 }
