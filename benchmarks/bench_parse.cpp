@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <functional>
 #include <cstdio>
+#include <cstring>
 #include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
@@ -285,6 +286,8 @@ static double median(QVector<double> values)
 static QString kernelName()
 {
     switch (grinmarkScanTier()) {
+    case GrinmarkScanTier::Avx512:
+        return QStringLiteral("avx512");
     case GrinmarkScanTier::Avx2:
         return QStringLiteral("avx2");
     case GrinmarkScanTier::Ssse3:
@@ -574,7 +577,9 @@ int main(int argc, char **argv)
         return same ? 0 : 1;
 
     // the lower kernels on the whole text, each in a process of its own
-    for (const char *kernel : {"ssse3", "sse2", "scalar"}) {
+    for (const char *kernel : {"avx2", "ssse3", "sse2", "scalar"}) {
+        if (std::strcmp(kernel, "avx2") == 0 && grinmarkScanTier() != GrinmarkScanTier::Avx512)
+            continue;
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("GRINMARK_SCAN_KERNEL"), QLatin1String(kernel));

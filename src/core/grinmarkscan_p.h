@@ -6,12 +6,12 @@
  * code unit there and the one after it. Everything else is passed over without
  * running the parser's state machine. Three tiers of kernels flag 64 units at a
  * time: a scalar one, which is always there, and SSE2 and SSSE3 ones chosen at
- * run time, the SSSE3 one also in AVX2, with twice the buckets. The first two test
- * the first unit, then check the pairs of the positions that passed against one
- * exact table; the SSSE3 and AVX2 kernels judge pairs themselves, and their few
- * extra positions are left to the parser, which finds nothing there. The tiers also
- * search tags and entity names for their end, and the AVX2 one drops the flags of
- * simple tags, so that the parser does not stop there.
+ * run time, the SSSE3 one also in AVX2 and AVX-512, with twice the buckets. The
+ * first two test the first unit, then check the pairs of the positions that passed
+ * against one exact table; the others judge pairs themselves, and their few extra
+ * positions are left to the parser, which finds nothing there. The tiers also
+ * search tags and entity names for their end, and those from AVX2 on drop the flags
+ * of simple tags, so that the parser does not stop there.
  *
  * Header only, so that the tests can run every kernel against the scalar one.
  */
@@ -501,6 +501,70 @@ private:
     }
 };
 
+// The AVX2 kernel 64 units a step: the same flags and markup, with one shuffle for what
+// took two, and the masks straight from the compares. The searches stay those of AVX2.
+struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
+{
+#define GRINMARK_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2")))
+    GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
+    {
+        return flags<false>(tables, at, lastNext, nullptr);
+    }
+
+    GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext,
+                                         GrinmarkMarkup *markup)
+    {
+        return flags<true>(tables, at, lastNext, markup);
+    }
+
+private:
+    GRINMARK_AVX512 static __m512i table(const quint8 *t)
+    {
+        return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i *>(t)));
+    }
+
+    GRINMARK_AVX512 static quint64 equal(__m512i b, char c) { return _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(c)); }
+
+    template<bool withMarkup>
+    GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext,
+                                         GrinmarkMarkup *markup)
+    {
+        // packed within each 128-bit lane, the first 32 units' bytes then the others'; put in order
+        const __m512i packed = _mm512_packs_epi16(_mm512_loadu_si512(at), _mm512_loadu_si512(at + 32));
+        const __m512i b = _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), packed);
+        // each byte's successor: bytes 1 to 63, then the first of lastNext's
+        alignas(64) static constexpr quint8 successor[64] = {
+            1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+            23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44,
+            45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64};
+        const __m512i last = _mm512_zextsi128_si512(_mm_packs_epi16(_mm_cvtsi32_si128(lastNext), _mm_setzero_si128()));
+        const __m512i after = _mm512_permutex2var_epi8(b, _mm512_load_si512(successor), last);
+        const __m512i nibble = _mm512_set1_epi8(0x0F);
+        const __m512i low = _mm512_and_si512(b, nibble);
+        const __m512i high = _mm512_and_si512(_mm512_srli_epi16(b, 4), nibble);
+        const __m512i afterLow = _mm512_and_si512(after, nibble);
+        const __m512i afterHigh = _mm512_and_si512(_mm512_srli_epi16(after, 4), nibble);
+        quint64 flags = 0;
+        for (const GrinmarkScanTables::Buckets &set : tables.m_wideBuckets) {
+            const __m512i first = _mm512_and_si512(_mm512_shuffle_epi8(table(set.m_firstLow), low),
+                                                   _mm512_shuffle_epi8(table(set.m_firstHigh), high));
+            const __m512i next = _mm512_and_si512(_mm512_shuffle_epi8(table(set.m_nextLow), afterLow),
+                                                  _mm512_shuffle_epi8(table(set.m_nextHigh), afterHigh));
+            flags |= _mm512_test_epi8_mask(first, next);
+        }
+        if (withMarkup) {
+            const quint64 lt = equal(b, '<');
+            const quint64 goesOn = lt | equal(b, '"') | equal(b, '\'');
+            markup->m_markup = goesOn | equal(b, '>');
+            markup->m_goesOn = goesOn;
+            markup->m_lt = lt;
+            markup->m_tags = lt & ~equal(after, 'a');
+        }
+        return flags;
+    }
+#undef GRINMARK_AVX512
+};
+
 #endif
 
 // The positions of a text that the tier's kernel flags, in order; with `exact`, only
@@ -624,16 +688,19 @@ enum class GrinmarkScanTier {
     Sse2,
     Ssse3,
     Avx2,
+    Avx512,
 };
 
 // The best tier that this processor runs, lowered by GRINMARK_SCAN_KERNEL
-// ("scalar", "sse2", "ssse3"), for measuring and testing the others.
+// ("scalar", "sse2", "ssse3", "avx2"), for measuring and testing the others.
 inline GrinmarkScanTier grinmarkScanTier()
 {
     GrinmarkScanTier tier = GrinmarkScanTier::Scalar;
 #ifdef GRINMARK_SCAN_X86
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"))
+        tier = GrinmarkScanTier::Avx512;
+    else if (__builtin_cpu_supports("avx2"))
         tier = GrinmarkScanTier::Avx2;
     else if (__builtin_cpu_supports("ssse3"))
         tier = GrinmarkScanTier::Ssse3;
@@ -644,7 +711,10 @@ inline GrinmarkScanTier grinmarkScanTier()
     {
         const char *m_name;
         GrinmarkScanTier m_tier;
-    } lower[] = {{"scalar", GrinmarkScanTier::Scalar}, {"sse2", GrinmarkScanTier::Sse2}, {"ssse3", GrinmarkScanTier::Ssse3}};
+    } lower[] = {{"scalar", GrinmarkScanTier::Scalar},
+                 {"sse2", GrinmarkScanTier::Sse2},
+                 {"ssse3", GrinmarkScanTier::Ssse3},
+                 {"avx2", GrinmarkScanTier::Avx2}};
     const char *wanted = std::getenv("GRINMARK_SCAN_KERNEL");
     for (const auto &choice : lower) {
         if (wanted && std::strcmp(wanted, choice.m_name) == 0 && tier > choice.m_tier)

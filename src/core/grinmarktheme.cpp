@@ -216,6 +216,13 @@ __attribute__((target("avx2"), flatten)) static void scanAvx2(const GrinmarkMatc
 {
     scan<GrinmarkAvx2Tier, strict, skip>(matcher, data, length, matches);
 }
+
+template<bool strict, bool skip>
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"), flatten)) static void
+scanAvx512(const GrinmarkMatcher &matcher, const ushort *data, int length, Matches &matches)
+{
+    scan<GrinmarkAvx512Tier, strict, skip>(matcher, data, length, matches);
+}
 #endif
 
 // by strict, then skip
@@ -237,6 +244,8 @@ __attribute__((always_inline)) static inline void findEmoticons(const GrinmarkMa
     static const Scans scans = [] {
         switch (grinmarkScanTier()) {
 #ifdef GRINMARK_SCAN_X86
+        case GrinmarkScanTier::Avx512:
+            return GRINMARK_SCANS(scanAvx512);
         case GrinmarkScanTier::Avx2:
             return GRINMARK_SCANS(scanAvx2);
         case GrinmarkScanTier::Ssse3:

@@ -77,6 +77,7 @@ static GrinmarkMarkup markupOf(const ushort *at, ushort lastNext)
 #ifdef GRINMARK_SCAN_X86
 // The markup of the AVX2 kernel against the units, for each block of 64 in the text,
 // and its flags the same as without.
+template<typename Tier>
 static void compareMarkup(const GrinmarkScanTables &tables, QVector<ushort> text)
 {
     text.resize((text.size() + 63) / 64 * 64 + 1);
@@ -84,7 +85,7 @@ static void compareMarkup(const GrinmarkScanTables &tables, QVector<ushort> text
         const ushort *at = text.constData() + block;
         const GrinmarkMarkup expected = markupOf(at, at[64]);
         GrinmarkMarkup markup;
-        QCOMPARE(GrinmarkAvx2Tier::flags(tables, at, at[64], &markup), GrinmarkAvx2Tier::flags(tables, at, at[64]));
+        QCOMPARE(Tier::flags(tables, at, at[64], &markup), Tier::flags(tables, at, at[64]));
         QCOMPARE(markup.m_markup, expected.m_markup);
         QCOMPARE(markup.m_goesOn, expected.m_goesOn);
         QCOMPARE(markup.m_lt, expected.m_lt);
@@ -200,13 +201,19 @@ void tst_GrinmarkScan::kernelsAgree()
                 QCOMPARE(flagged<GrinmarkAvx2Tier>(tables, text, from), expected);
                 QVERIFY(contains(flagged<GrinmarkAvx2Tier, false>(tables, text, from), expected));
             }
+            // the AVX2 classification 64 units a step: the same flags
+            if (best >= GrinmarkScanTier::Avx512)
+                QCOMPARE((flagged<GrinmarkAvx512Tier, false>(tables, text, from)),
+                         (flagged<GrinmarkAvx2Tier, false>(tables, text, from)));
 #endif
         }
 #ifdef GRINMARK_SCAN_X86
         if (best >= GrinmarkScanTier::Sse2)
             compareSearches<GrinmarkSse2Tier>(text);
         if (best >= GrinmarkScanTier::Avx2)
-            compareMarkup(tables, text);
+            compareMarkup<GrinmarkAvx2Tier>(tables, text);
+        if (best >= GrinmarkScanTier::Avx512)
+            compareMarkup<GrinmarkAvx512Tier>(tables, text);
 #else
         Q_UNUSED(best)
 #endif
@@ -240,6 +247,8 @@ void tst_GrinmarkScan::tierFromEnvironment()
     QCOMPARE(int(grinmarkScanTier()), qMin(best, int(GrinmarkScanTier::Sse2)));
     qputenv("GRINMARK_SCAN_KERNEL", "ssse3");
     QCOMPARE(int(grinmarkScanTier()), qMin(best, int(GrinmarkScanTier::Ssse3)));
+    qputenv("GRINMARK_SCAN_KERNEL", "avx2");
+    QCOMPARE(int(grinmarkScanTier()), qMin(best, int(GrinmarkScanTier::Avx2)));
     qputenv("GRINMARK_SCAN_KERNEL", "anything else");
     QCOMPARE(int(grinmarkScanTier()), best);
     if (outside.isNull())
