@@ -517,6 +517,16 @@ struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
         return flags<true>(tables, at, lastNext, markup);
     }
 
+    // Masked loads of single units, which fault on no unit that is off: no page check,
+    // and the copy is written as the kernel reads it, 64 bytes at a time.
+    GRINMARK_AVX512 static void pad(const ushort *data, int length, ushort *padded)
+    {
+        const __mmask32 low = length >= 32 ? ~0u : (1u << length) - 1;
+        const __mmask32 high = length > 32 ? (1u << (length - 32)) - 1 : 0;
+        _mm512_storeu_si512(padded, _mm512_maskz_loadu_epi16(low, data));
+        _mm512_storeu_si512(padded + 32, _mm512_maskz_loadu_epi16(high, data + 32));
+    }
+
 private:
     GRINMARK_AVX512 static __m512i table(const quint8 *t)
     {

@@ -266,10 +266,15 @@ static void comparePads(const ushort *data, int length)
     for (int i = 0; i < 64; ++i)
         QCOMPARE(expected[i], ushort(i < length ? 0x8000 + i : 0));
 #ifdef GRINMARK_SCAN_X86
+    ushort padded[64];
     if (grinmarkScanTier() >= GrinmarkScanTier::Avx2) {
-        ushort padded[64];
         std::fill(std::begin(padded), std::end(padded), ushort(0xFFFF));
         GrinmarkAvx2Tier::pad(data, length, padded);
+        QVERIFY(std::equal(std::begin(padded), std::end(padded), std::begin(expected)));
+    }
+    if (grinmarkScanTier() >= GrinmarkScanTier::Avx512) {
+        std::fill(std::begin(padded), std::end(padded), ushort(0xFFFF));
+        GrinmarkAvx512Tier::pad(data, length, padded);
         QVERIFY(std::equal(std::begin(padded), std::end(padded), std::begin(expected)));
     }
 #endif
