@@ -503,9 +503,11 @@ private:
 
 // The AVX2 kernel 64 units a step: the same flags and markup, with one shuffle for what
 // took two, and the masks straight from the compares. The searches stay those of AVX2.
+// What the AVX-512 kernel needs, for it and for the scan it is inlined into.
+#define GRINMARK_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2")))
+
 struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
 {
-#define GRINMARK_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2")))
     GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
     {
         return flags<false>(tables, at, lastNext, nullptr);
@@ -528,6 +530,8 @@ struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
     }
 
 private:
+    // Here and below, a maskz form with every lane on stands for the plain one, whose
+    // undefined fill GCC 12 takes for an uninitialized variable.
     GRINMARK_AVX512 static __m512i table(const quint8 *t)
     {
         return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i *>(t)));
@@ -572,7 +576,6 @@ private:
         }
         return flags;
     }
-#undef GRINMARK_AVX512
 };
 
 #endif

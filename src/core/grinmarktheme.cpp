@@ -218,8 +218,8 @@ __attribute__((target("avx2"), flatten)) static void scanAvx2(const GrinmarkMatc
 }
 
 template<bool strict, bool skip>
-__attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"), flatten)) static void
-scanAvx512(const GrinmarkMatcher &matcher, const ushort *data, int length, Matches &matches)
+GRINMARK_AVX512 __attribute__((flatten)) static void scanAvx512(const GrinmarkMatcher &matcher, const ushort *data,
+                                                               int length, Matches &matches)
 {
     scan<GrinmarkAvx512Tier, strict, skip>(matcher, data, length, matches);
 }
