@@ -6,8 +6,8 @@
  * code unit there and the one after it. Everything else is passed over without
  * running the parser's state machine. Three tiers of kernels flag 64 units at a
  * time: a scalar one, which is always there, and SSE2 and SSSE3 ones chosen at
- * run time, the SSSE3 one also in AVX2 and AVX-512, with twice the buckets. The
- * first two test the first unit, then check the pairs of the positions that passed
+ * run time, the SSSE3 one also in AVX2, with twice the buckets, and in AVX-512, with
+ * buckets of whole bytes. The first two test the first unit, then check the pairs of the positions that passed
  * against one exact table; the others judge pairs themselves, and their few extra
  * positions are left to the parser, which finds nothing there. The tiers also
  * search tags and entity names for their end, and those from AVX2 on drop the flags
@@ -64,6 +64,17 @@ struct GrinmarkScanTables
     // sharing a bucket, fewer common pairs that begin nothing are flagged: a stop of
     // the parser costs about as much as the second set on a dozen blocks.
     Buckets m_wideBuckets[2];
+    // AVX-512: the buckets of whole bytes, which one permute looks up 128 at a time,
+    // those from 0x80 on all alike. Exact sets of bytes, not of nibbles: 8 of these
+    // buckets flag fewer pairs that begin nothing than 16 of the others.
+    struct ByteBuckets
+    {
+        quint8 m_first[0x80] = {};
+        quint8 m_next[0x80] = {};
+        quint8 m_firstAbove = 0;
+        quint8 m_nextAbove = 0;
+    };
+    ByteBuckets m_byteBuckets;
 
     // Whether the kernels that can may pass over tags themselves (see grinmarkPassTags):
     // set for markup where no needle has a "<" or begins with a ">" or a quote.
@@ -116,6 +127,43 @@ struct GrinmarkScanTables
     void finish();
 
 private:
+    // Of the groups, one per first byte, merges the two whose union adds the least
+    // cost, until `count` are left.
+    template<typename Group, typename Merged, typename Cost>
+    static QVarLengthArray<Group, 64> mergeGroups(QVarLengthArray<Group, 64> left, int count, Merged merged, Cost cost)
+    {
+        // many first bytes: pair neighbours first, which keeps the search below short
+        while (left.size() > 3 * count) {
+            QVarLengthArray<Group, 64> halved;
+            for (int i = 0; i < left.size(); i += 2)
+                halved.append(i + 1 < left.size() ? merged(left[i], left[i + 1]) : left[i]);
+            left = halved;
+        }
+        QVarLengthArray<float, 64> costs;
+        for (const Group &g : left)
+            costs.append(cost(g));
+        while (left.size() > count) {
+            int bestA = 0;
+            int bestB = 1;
+            float bestAdded = -1;
+            for (int a = 0; a < left.size(); ++a) {
+                for (int b = a + 1; b < left.size(); ++b) {
+                    const float added = cost(merged(left[a], left[b])) - costs[a] - costs[b];
+                    if (bestAdded < 0 || added < bestAdded) {
+                        bestAdded = added;
+                        bestA = a;
+                        bestB = b;
+                    }
+                }
+            }
+            left[bestA] = merged(left[bestA], left[bestB]);
+            costs[bestA] = cost(left[bestA]);
+            left.remove(bestB);
+            costs.remove(bestB);
+        }
+        return left;
+    }
+
     void addFirstUnit(ushort first)
     {
         m_first[first >> 6] |= quint64(1) << (first & 63);
@@ -501,9 +549,10 @@ private:
     }
 };
 
-// The AVX2 kernel 64 units a step: the same flags and markup, with one shuffle for what
-// took two, and the masks straight from the compares. The searches stay those of AVX2.
-// What the AVX-512 kernel needs, for it and for the scan it is inlined into.
+// The AVX2 kernel 64 units a step, with the masks straight from the compares and the
+// buckets of whole bytes: one permute of two vectors looks up 128 bytes, where the
+// nibbles took two shuffles a set. The markup is the same; the searches stay those of
+// AVX2. What the AVX-512 kernel needs, for it and for the scan it is inlined into.
 #define GRINMARK_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2")))
 
 struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
@@ -530,11 +579,11 @@ struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
     }
 
 private:
-    // Here and below, a maskz form with every lane on stands for the plain one, whose
-    // undefined fill GCC 12 takes for an uninitialized variable.
-    GRINMARK_AVX512 static __m512i table(const quint8 *t)
+    // the bucket bits of each byte; one from 0x80 on would look up the one 0x80 below it
+    GRINMARK_AVX512 static __m512i lookUp(const quint8 *table, quint8 above, __m512i bytes)
     {
-        return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i *>(t)));
+        const __m512i below = _mm512_permutex2var_epi8(_mm512_loadu_si512(table), bytes, _mm512_loadu_si512(table + 64));
+        return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), below, _mm512_set1_epi8(char(above)));
     }
 
     GRINMARK_AVX512 static quint64 equal(__m512i b, char c) { return _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(c)); }
@@ -543,7 +592,9 @@ private:
     GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext,
                                          GrinmarkMarkup *markup)
     {
-        // packed within each 128-bit lane, the first 32 units' bytes then the others'; put in order
+        // packed within each 128-bit lane, the first 32 units' bytes then the others'; put
+        // in order. The maskz form with every lane on stands for the plain one, whose
+        // undefined fill GCC 12 takes for an uninitialized variable.
         const __m512i packed = _mm512_packs_epi16(_mm512_loadu_si512(at), _mm512_loadu_si512(at + 32));
         const __m512i b = _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), packed);
         // each byte's successor: bytes 1 to 63, then the first of lastNext's
@@ -553,19 +604,9 @@ private:
             45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64};
         const __m512i last = _mm512_zextsi128_si512(_mm_packs_epi16(_mm_cvtsi32_si128(lastNext), _mm_setzero_si128()));
         const __m512i after = _mm512_permutex2var_epi8(b, _mm512_load_si512(successor), last);
-        const __m512i nibble = _mm512_set1_epi8(0x0F);
-        const __m512i low = _mm512_and_si512(b, nibble);
-        const __m512i high = _mm512_and_si512(_mm512_srli_epi16(b, 4), nibble);
-        const __m512i afterLow = _mm512_and_si512(after, nibble);
-        const __m512i afterHigh = _mm512_and_si512(_mm512_srli_epi16(after, 4), nibble);
-        quint64 flags = 0;
-        for (const GrinmarkScanTables::Buckets &set : tables.m_wideBuckets) {
-            const __m512i first = _mm512_and_si512(_mm512_shuffle_epi8(table(set.m_firstLow), low),
-                                                   _mm512_shuffle_epi8(table(set.m_firstHigh), high));
-            const __m512i next = _mm512_and_si512(_mm512_shuffle_epi8(table(set.m_nextLow), afterLow),
-                                                  _mm512_shuffle_epi8(table(set.m_nextHigh), afterHigh));
-            flags |= _mm512_test_epi8_mask(first, next);
-        }
+        const GrinmarkScanTables::ByteBuckets &set = tables.m_byteBuckets;
+        const quint64 flags = _mm512_test_epi8_mask(lookUp(set.m_first, set.m_firstAbove, b),
+                                                    lookUp(set.m_next, set.m_nextAbove, after));
         if (withMarkup) {
             const quint64 lt = equal(b, '<');
             const quint64 goesOn = lt | equal(b, '"') | equal(b, '\'');
@@ -841,36 +882,7 @@ inline void GrinmarkScanTables::finish()
         return weight(g.m_firstLow, g.m_firstHigh) * weight(g.m_nextLow, g.m_nextHigh);
     };
     const auto assign = [&](int count, Buckets *sets) {
-        QVarLengthArray<Group, 64> left = groups;
-        // many first bytes: pair neighbours first, which keeps the search below short
-        while (left.size() > 3 * count) {
-            QVarLengthArray<Group, 64> halved;
-            for (int i = 0; i < left.size(); i += 2)
-                halved.append(i + 1 < left.size() ? merged(left[i], left[i + 1]) : left[i]);
-            left = halved;
-        }
-        QVarLengthArray<float, 64> costs;
-        for (const Group &g : left)
-            costs.append(cost(g));
-        while (left.size() > count) {
-            int bestA = 0;
-            int bestB = 1;
-            float bestAdded = -1;
-            for (int a = 0; a < left.size(); ++a) {
-                for (int b = a + 1; b < left.size(); ++b) {
-                    const float added = cost(merged(left[a], left[b])) - costs[a] - costs[b];
-                    if (bestAdded < 0 || added < bestAdded) {
-                        bestAdded = added;
-                        bestA = a;
-                        bestB = b;
-                    }
-                }
-            }
-            left[bestA] = merged(left[bestA], left[bestB]);
-            costs[bestA] = cost(left[bestA]);
-            left.remove(bestB);
-            costs.remove(bestB);
-        }
+        const QVarLengthArray<Group, 64> left = mergeGroups(groups, count, merged, cost);
         for (int set = 0; set < count / 8; ++set)
             sets[set] = Buckets();
         for (int i = 0; i < left.size(); ++i) {
@@ -890,6 +902,57 @@ inline void GrinmarkScanTables::finish()
     };
     assign(8, &m_buckets);
     assign(16, m_wideBuckets);
+
+    // The same for whole bytes, those from 0x80 on as one, the element 0x80 of the sets.
+    struct ByteGroup
+    {
+        quint64 m_first[3] = {}, m_next[3] = {};
+    };
+    const auto element = [](int byte) { return byte < 0x80 ? byte : 0x80; };
+    const auto has = [](const quint64 *set, int e) { return (set[e >> 6] >> (e & 63)) & 1; };
+    QVarLengthArray<ByteGroup, 64> byteGroups;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (!isFirst[byte])
+            continue;
+        ByteGroup g;
+        g.m_first[element(byte) >> 6] |= quint64(1) << (element(byte) & 63);
+        for (int next = 0; next < 256; ++next) {
+            if (has(nexts[byte], next))
+                g.m_next[element(next) >> 6] |= quint64(1) << (element(next) & 63);
+        }
+        byteGroups.append(g);
+    }
+    float above = 0;
+    for (int byte = 0x80; byte < 0x100; ++byte)
+        above += grinmarkBytePrior(byte);
+    const auto byteWeight = [&](const quint64 *set) {
+        float sum = 0;
+        for (int e = 0; e <= 0x80; ++e) {
+            if (has(set, e))
+                sum += e < 0x80 ? grinmarkBytePrior(e) : above;
+        }
+        return sum;
+    };
+    const auto byteMerged = [](const ByteGroup &a, const ByteGroup &b) {
+        ByteGroup g;
+        for (int w = 0; w < 3; ++w) {
+            g.m_first[w] = a.m_first[w] | b.m_first[w];
+            g.m_next[w] = a.m_next[w] | b.m_next[w];
+        }
+        return g;
+    };
+    const auto byteCost = [&byteWeight](const ByteGroup &g) { return byteWeight(g.m_first) * byteWeight(g.m_next); };
+    const QVarLengthArray<ByteGroup, 64> left = mergeGroups(byteGroups, 8, byteMerged, byteCost);
+    m_byteBuckets = ByteBuckets();
+    for (int i = 0; i < left.size(); ++i) {
+        const quint8 bit = quint8(1u << i);
+        for (int e = 0; e <= 0x80; ++e) {
+            if (has(left[i].m_first, e))
+                (e < 0x80 ? m_byteBuckets.m_first[e] : m_byteBuckets.m_firstAbove) |= bit;
+            if (has(left[i].m_next, e))
+                (e < 0x80 ? m_byteBuckets.m_next[e] : m_byteBuckets.m_nextAbove) |= bit;
+        }
+    }
 }
 
 #endif

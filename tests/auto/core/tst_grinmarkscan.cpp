@@ -141,6 +141,7 @@ class tst_GrinmarkScan : public QObject
 private Q_SLOTS:
     void kernelsAgree_data();
     void kernelsAgree();
+    void bytesInBucketsOfTheirOwn();
     void passesTags();
     void tierFromEnvironment();
     void padsShortTexts();
@@ -160,9 +161,9 @@ void tst_GrinmarkScan::kernelsAgree_data()
     QTest::newRow("ASCII text") << 30 << 4 << false << true;
 }
 
-// Every tier hands out the positions that the table flags (the SSSE3 one, unchecked,
-// at least those), its searches find what the scalar ones find, from every start, and
-// the AVX2 markup is that of the units.
+// Every tier hands out the positions that the table flags (those with buckets,
+// unchecked, at least those), its searches find what the scalar ones find, from every
+// start, and the AVX2 and AVX-512 markup is that of the units.
 void tst_GrinmarkScan::kernelsAgree()
 {
     QFETCH(int, pairs);
@@ -201,10 +202,10 @@ void tst_GrinmarkScan::kernelsAgree()
                 QCOMPARE(flagged<GrinmarkAvx2Tier>(tables, text, from), expected);
                 QVERIFY(contains(flagged<GrinmarkAvx2Tier, false>(tables, text, from), expected));
             }
-            // the AVX2 classification 64 units a step: the same flags
-            if (best >= GrinmarkScanTier::Avx512)
-                QCOMPARE((flagged<GrinmarkAvx512Tier, false>(tables, text, from)),
-                         (flagged<GrinmarkAvx2Tier, false>(tables, text, from)));
+            if (best >= GrinmarkScanTier::Avx512) {
+                QCOMPARE(flagged<GrinmarkAvx512Tier>(tables, text, from), expected);
+                QVERIFY(contains(flagged<GrinmarkAvx512Tier, false>(tables, text, from), expected));
+            }
 #endif
         }
 #ifdef GRINMARK_SCAN_X86
@@ -218,6 +219,33 @@ void tst_GrinmarkScan::kernelsAgree()
         Q_UNUSED(best)
 #endif
     }
+}
+
+// With no more first bytes than buckets, each has one to itself, and the AVX-512
+// kernel flags ASCII text exactly as the table does.
+void tst_GrinmarkScan::bytesInBucketsOfTheirOwn()
+{
+#ifdef GRINMARK_SCAN_X86
+    if (grinmarkScanTier() < GrinmarkScanTier::Avx512)
+        QSKIP("no AVX-512 here");
+    QRandomGenerator random(20261231);
+    for (int round = 0; round < 200; ++round) {
+        GrinmarkScanTables tables;
+        ushort firsts[8];
+        for (ushort &first : firsts)
+            first = ushort(random.bounded(0x80));
+        for (int i = 0; i < 40; ++i)
+            tables.addPair(firsts[random.bounded(8)], ushort(random.bounded(0x80)));
+        tables.addFirst(firsts[0]);
+        tables.finish();
+        QVector<ushort> text(64 + random.bounded(200));
+        for (ushort &unit : text)
+            unit = random.bounded(4) ? firsts[random.bounded(8)] : ushort(random.bounded(0x80));
+        QCOMPARE((flagged<GrinmarkAvx512Tier, false>(tables, text, 0)), flaggedByTable(tables, text, 0));
+    }
+#else
+    QSKIP("no AVX-512 here");
+#endif
 }
 
 // The bit tricks of passing over tags against the plain way, on markup-heavy text and
