@@ -703,15 +703,19 @@ private:
     {
         m_base = from;
         m_second = 0;
-        if (from + 128 < m_length) {
+        if (from + 64 < m_length) {
             m_flags = kernel(m_data + from, m_data[from + 64]);
-            m_second = kernel(m_data + from + 64, m_data[from + 128]);
-            m_end = from + 128;
+            if (from + 128 < m_length) {
+                m_second = kernel(m_data + from + 64, m_data[from + 128]);
+                m_end = from + 128;
+            } else {
+                // The rest is in the last block, which ends with the text, the last unit
+                // followed by 0: one fill for all of a message of up to 128 units.
+                m_second = kernel(m_data + m_length - 64, 0) >> (from + 128 - m_length);
+                m_end = m_length;
+            }
             if (!m_flags)
                 takeSecond();
-        } else if (from + 64 < m_length) {
-            m_flags = kernel(m_data + from, m_data[from + 64]);
-            m_end = from + 64;
         } else if (m_length >= 64) {
             // The last block ends with the text, the last unit followed by 0.
             m_end = m_length;
