@@ -7,11 +7,12 @@
  * running the parser's state machine. Three tiers of kernels flag 64 units at a
  * time: a scalar one, which is always there, and SSE2 and SSSE3 ones chosen at
  * run time, the SSSE3 one also in AVX2, with twice the buckets, and in AVX-512, with
- * buckets of whole bytes. The first two test the first unit, then check the pairs of the positions that passed
- * against one exact table; the others judge pairs themselves, and their few extra
- * positions are left to the parser, which finds nothing there. The tiers also
- * search tags and entity names for their end, and those from AVX2 on drop the flags
- * of simple tags, so that the parser does not stop there.
+ * buckets of whole bytes. The first two test the first unit, then check the pairs of
+ * the positions that passed against one exact table; the others judge pairs
+ * themselves, and their few extra positions are left to the parser, which finds
+ * nothing there. The tiers also search tags and entity names for their end, and
+ * those from AVX2 on drop the flags of simple tags, so that the parser does not stop
+ * there.
  *
  * Header only, so that the tests can run every kernel against the scalar one.
  */
@@ -65,8 +66,8 @@ struct GrinmarkScanTables
     // the parser costs about as much as the second set on a dozen blocks.
     Buckets m_wideBuckets[2];
     // AVX-512: the buckets of whole bytes, which one permute looks up 128 at a time,
-    // those from 0x80 on all alike. Exact sets of bytes, not of nibbles: 8 of these
-    // buckets flag fewer pairs that begin nothing than 16 of the others.
+    // those from 0x80 on all alike. Exact sets of bytes, not of nibbles: on chat text,
+    // 8 of these flag fewer pairs that begin nothing than 16 of the others.
     struct ByteBuckets
     {
         quint8 m_first[0x80] = {};
