@@ -915,15 +915,16 @@ inline void GrinmarkScanTables::finish()
     };
     const auto element = [](int byte) { return byte < 0x80 ? byte : 0x80; };
     const auto has = [](const quint64 *set, int e) { return (set[e >> 6] >> (e & 63)) & 1; };
+    const auto add = [](quint64 *set, int e) { set[e >> 6] |= quint64(1) << (e & 63); };
     QVarLengthArray<ByteGroup, 64> byteGroups;
     for (int byte = 0; byte < 256; ++byte) {
         if (!isFirst[byte])
             continue;
         ByteGroup g;
-        g.m_first[element(byte) >> 6] |= quint64(1) << (element(byte) & 63);
+        add(g.m_first, element(byte));
         for (int next = 0; next < 256; ++next) {
             if (has(nexts[byte], next))
-                g.m_next[element(next) >> 6] |= quint64(1) << (element(next) & 63);
+                add(g.m_next, element(next));
         }
         byteGroups.append(g);
     }
