@@ -626,10 +626,12 @@ private:
 // those that the table has, each checked when its position comes up (the tests use
 // this to hold the SSSE3 kernel to the table).
 //
-// A long text is flagged 128 units at a time, and the second 64 take the place of
-// the first without a branch once its last flag is handed out: chat text has
-// something to look at every few dozen units, so a branch at the end of each 64 would
-// be guessed wrong about as often as not.
+// A long text is flagged a window of blocks of 64 units at a time, in one go: the
+// blocks do not wait on each other, so the processor runs their kernels side by side,
+// and the scan waits for the first block only, once a window. Each block takes the
+// place of the one before without a branch once its last flag is handed out: chat text
+// has something to look at every few dozen units, so a branch at the end of each 64
+// would be guessed wrong about as often as not.
 template<typename Tier, bool exact = false>
 class GrinmarkCandidates
 {
@@ -659,16 +661,19 @@ public:
                 if (at >= from) {
                     m_flags &= m_flags - 1;
                     const quint64 spent = -quint64(m_flags == 0);
-                    m_flags |= m_second & spent;
+                    m_flags |= m_blocks[m_block + 1] & spent;
+                    m_block += int(spent & 1);
                     m_base += int(spent & 64);
-                    m_second &= ~spent;
                     if (!exact || m_tables.test(m_data[at], at + 1 < m_length ? m_data[at + 1] : 0))
                         return at;
                     continue;
                 }
-                m_flags = from < m_base + 64 && from < m_end ? m_flags & (~quint64(0) << (from - m_base)) : 0;
-                if (!m_flags)
-                    takeSecond();
+                m_flags = from < m_base + 64 ? m_flags & (~quint64(0) << (from - m_base)) : 0;
+                continue;
+            }
+            if (from < m_end && m_block + 1 < m_count) {
+                m_flags = m_blocks[++m_block];
+                m_base += 64;
                 continue;
             }
             if (from < m_end)
@@ -680,12 +685,7 @@ public:
     }
 
 private:
-    void takeSecond()
-    {
-        m_flags = m_second;
-        m_second = 0;
-        m_base += 64;
-    }
+    static constexpr int s_window = 8;
 
     quint64 kernel(const ushort *at, ushort lastNext) const
     {
@@ -703,43 +703,53 @@ private:
     void fill(int from)
     {
         m_base = from;
-        m_second = 0;
+        m_block = 0;
         if (from + 64 < m_length) {
-            m_flags = kernel(m_data + from, m_data[from + 64]);
-            if (from + 128 < m_length) {
-                m_second = kernel(m_data + from + 64, m_data[from + 128]);
-                m_end = from + 128;
-            } else {
+            int count = 0;
+            m_end = from + 64 * s_window;
+            for (int at = from; count < s_window; at += 64) {
+                if (at + 64 < m_length) {
+                    m_blocks[count++] = kernel(m_data + at, m_data[at + 64]);
+                    continue;
+                }
                 // The rest is in the last block, which ends with the text, the last unit
-                // followed by 0: one fill for all of a message of up to 128 units.
-                m_second = kernel(m_data + m_length - 64, 0) >> (from + 128 - m_length);
+                // followed by 0: one fill for all of a message that the window holds.
+                m_blocks[count++] = kernel(m_data + m_length - 64, 0) >> (at + 64 - m_length);
                 m_end = m_length;
+                break;
             }
-            if (!m_flags)
-                takeSecond();
+            m_count = count;
         } else if (m_length >= 64) {
             // The last block ends with the text, the last unit followed by 0.
             m_end = m_length;
             m_base = m_length - 64;
-            m_flags = kernel(m_data + m_base, 0) & (~quint64(0) << (from - m_base));
+            m_blocks[0] = kernel(m_data + m_base, 0) & (~quint64(0) << (from - m_base));
+            m_count = 1;
         } else {
             // a short text goes through the kernel from a copy padded with zeros
             ushort padded[64];
             Tier::pad(m_data, m_length, padded);
             m_end = m_length;
             m_base = 0;
-            m_flags = kernel(padded, 0) & (~quint64(0) >> (64 - m_length)) & (~quint64(0) << from);
+            m_blocks[0] = kernel(padded, 0) & (~quint64(0) >> (64 - m_length)) & (~quint64(0) << from);
+            m_count = 1;
         }
+        m_blocks[m_count] = 0;
+        m_flags = m_blocks[0];
     }
 
     const GrinmarkScanTables &m_tables;
     const ushort *m_data;
     int m_length;
+    // the units of block m_block of the window begin at m_base
     int m_base = 0;
     int m_end = 0;
-    // the flags of the units from m_base on, and of the 64 after them
+    int m_block = 0;
+    int m_count = 0;
+    // the flags left of the units from m_base on
     quint64 m_flags = 0;
-    quint64 m_second = 0;
+    // the window's blocks, then a 0 to take in place of one past its last
+    quint64 m_blocks[s_window + 1];
 };
 
 enum class GrinmarkScanTier {

@@ -26,17 +26,35 @@ static ushort randomUnit(QRandomGenerator &random)
     return s_alphabet[random.bounded(int(sizeof s_alphabet / sizeof *s_alphabet))];
 }
 
+// How far past each position handed out the next is asked for: with a seed, now and
+// then as far as a tag, a link or a match would take the parser, across blocks.
+class Jumps
+{
+public:
+    explicit Jumps(quint32 seed)
+        : m_random(seed)
+        , m_on(seed != 0)
+    {
+    }
+    int next() { return m_on && m_random.bounded(4) == 0 ? int(m_random.bounded(300)) : 0; }
+
+private:
+    QRandomGenerator m_random;
+    bool m_on;
+};
+
 // Every position that the candidates hand out, from `from` to the end, checked
 // against the table or as the kernel flags them.
 template<typename Tier, bool exact = true>
-static QVector<int> flagged(const GrinmarkScanTables &tables, const QVector<ushort> &text, int from)
+static QVector<int> flagged(const GrinmarkScanTables &tables, const QVector<ushort> &text, int from, quint32 seed = 0)
 {
     // exactly as long: a read past the end shows under ASan
     QScopedArrayPointer<ushort> data(new ushort[text.size()]);
     std::copy(text.cbegin(), text.cend(), data.data());
     GrinmarkCandidates<Tier, exact> candidates(tables, data.data(), text.size());
+    Jumps jumps(seed);
     QVector<int> positions;
-    for (int at = candidates.next(from); at < text.size(); at = candidates.next(at + 1))
+    for (int at = candidates.next(from); at < text.size(); at = candidates.next(at + 1 + jumps.next()))
         positions << at;
     return positions;
 }
@@ -49,12 +67,16 @@ static bool contains(const QVector<int> &all, const QVector<int> &some)
 #endif
 
 // The same, the obvious way.
-static QVector<int> flaggedByTable(const GrinmarkScanTables &tables, const QVector<ushort> &text, int from)
+static QVector<int> flaggedByTable(const GrinmarkScanTables &tables, const QVector<ushort> &text, int from,
+                                   quint32 seed = 0)
 {
+    Jumps jumps(seed);
     QVector<int> positions;
     for (int at = from; at < text.size(); ++at) {
-        if (tables.test(text[at], at + 1 < text.size() ? text[at + 1] : 0))
+        if (tables.test(text[at], at + 1 < text.size() ? text[at + 1] : 0)) {
             positions << at;
+            at += jumps.next();
+        }
     }
     return positions;
 }
@@ -181,7 +203,8 @@ void tst_GrinmarkScan::kernelsAgree()
             tables.addFirst(asciiFirsts ? ushort(random.bounded(0x80)) : randomUnit(random));
         tables.finish();
 
-        QVector<ushort> text(random.bounded(400));
+        // a few long enough for the candidates to flag them a window at a time
+        QVector<ushort> text(random.bounded(round % 4 ? 400 : 1500));
         for (ushort &unit : text) {
             unit = randomUnit(random);
             while (asciiText && unit >= 0x80 && random.bounded(100))
@@ -189,21 +212,29 @@ void tst_GrinmarkScan::kernelsAgree()
         }
         for (int from = 0; from <= text.size(); from += 1 + random.bounded(8)) {
             const QVector<int> expected = flaggedByTable(tables, text, from);
+            const quint32 seed = random.generate() | 1;
+            const QVector<int> expectedWithJumps = flaggedByTable(tables, text, from, seed);
             // the scalar and SSE2 kernels flag exactly what the table has
             QCOMPARE((flagged<GrinmarkScalarTier, false>(tables, text, from)), expected);
+            QCOMPARE((flagged<GrinmarkScalarTier, false>(tables, text, from, seed)), expectedWithJumps);
 #ifdef GRINMARK_SCAN_X86
-            if (best >= GrinmarkScanTier::Sse2)
+            if (best >= GrinmarkScanTier::Sse2) {
                 QCOMPARE((flagged<GrinmarkSse2Tier, false>(tables, text, from)), expected);
+                QCOMPARE((flagged<GrinmarkSse2Tier, false>(tables, text, from, seed)), expectedWithJumps);
+            }
             if (best >= GrinmarkScanTier::Ssse3) {
                 QCOMPARE(flagged<GrinmarkSsse3Tier>(tables, text, from), expected);
+                QCOMPARE(flagged<GrinmarkSsse3Tier>(tables, text, from, seed), expectedWithJumps);
                 QVERIFY(contains(flagged<GrinmarkSsse3Tier, false>(tables, text, from), expected));
             }
             if (best >= GrinmarkScanTier::Avx2) {
                 QCOMPARE(flagged<GrinmarkAvx2Tier>(tables, text, from), expected);
+                QCOMPARE(flagged<GrinmarkAvx2Tier>(tables, text, from, seed), expectedWithJumps);
                 QVERIFY(contains(flagged<GrinmarkAvx2Tier, false>(tables, text, from), expected));
             }
             if (best >= GrinmarkScanTier::Avx512) {
                 QCOMPARE(flagged<GrinmarkAvx512Tier>(tables, text, from), expected);
+                QCOMPARE(flagged<GrinmarkAvx512Tier>(tables, text, from, seed), expectedWithJumps);
                 QVERIFY(contains(flagged<GrinmarkAvx512Tier, false>(tables, text, from), expected));
             }
 #endif
