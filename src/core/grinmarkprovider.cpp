@@ -54,11 +54,11 @@ void GrinmarkTrie::addPairs(GrinmarkScanTables &tables) const
     for (int i = root.m_firstChild; i < root.m_firstChild + root.m_childCount; ++i) {
         const Node &first = nodes.at(i);
         if (first.m_record >= 0) {
-            tables.addFirst(first.m_unit);
+            tables.addFirst(m_units.at(i));
             continue;
         }
         for (int j = first.m_firstChild; j < first.m_firstChild + first.m_childCount; ++j)
-            tables.addPair(first.m_unit, nodes.at(j).m_unit);
+            tables.addPair(m_units.at(i), m_units.at(j));
     }
 }
 
@@ -70,8 +70,10 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
                                             b.first.utf16() + b.first.size());
     });
     m_nodes.clear();
+    m_units.clear();
     m_tables.clear();
     m_nodes.append(Node());
+    m_units.append(0);
 
     // Breadth first, so that the children of a node are made side by side. A range
     // holds the needles that share the prefix of its node.
@@ -97,9 +99,8 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
             int j = i + 1;
             while (j < range.m_end && needles.at(j).first.at(range.m_depth).unicode() == unit)
                 ++j;
-            Node child;
-            child.m_unit = unit;
-            m_nodes.append(child);
+            m_nodes.append(Node());
+            m_units.append(unit);
             ranges.append({int(m_nodes.size()) - 1, i, j, range.m_depth + 1});
             i = j;
         }
@@ -114,22 +115,24 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
         if (node.m_childCount && node.m_childCount <= 4) {
             for (int lane = 0; lane < 4; ++lane) {
                 const int i = node.m_firstChild + (lane < node.m_childCount ? lane : 0);
-                node.m_fewUnits |= quint64(m_nodes.at(i).m_unit) << (16 * lane);
+                node.m_children.m_fewUnits |= quint64(m_units.at(i)) << (16 * lane);
             }
         }
         if (!n || node.m_childCount <= s_fewChildren)
             continue;
-        const int low = m_nodes.at(node.m_firstChild).m_unit;
-        const int high = m_nodes.at(node.m_firstChild + node.m_childCount - 1).m_unit;
-        node.m_tableHasAll = high - low < qMax(0x80, 4 * node.m_childCount);
-        node.m_tableBase = node.m_tableHasAll ? ushort(low) : 0;
-        node.m_tableSize = node.m_tableHasAll ? high - low + 1 : 0x80;
-        node.m_table = m_tables.size();
-        m_tables.insert(m_tables.size(), node.m_tableSize, -1);
+        const int low = m_units.at(node.m_firstChild);
+        const int high = m_units.at(node.m_firstChild + node.m_childCount - 1);
+        // all 0x10000 units would not fit the size
+        node.m_tableHasAll = high - low < qMax(0x80, 4 * node.m_childCount) && high - low < 0xFFFF;
+        Node::Table &table = node.m_children.m_table;
+        table.m_base = node.m_tableHasAll ? ushort(low) : 0;
+        table.m_size = node.m_tableHasAll ? ushort(high - low + 1) : 0x80;
+        table.m_at = m_tables.size();
+        m_tables.insert(m_tables.size(), table.m_size, -1);
         for (int i = node.m_firstChild; i < node.m_firstChild + node.m_childCount; ++i) {
-            const int at = m_nodes.at(i).m_unit - node.m_tableBase;
-            if (at < node.m_tableSize)
-                m_tables[node.m_table + at] = i;
+            const int at = m_units.at(i) - table.m_base;
+            if (at < table.m_size)
+                m_tables[table.m_at + at] = i;
         }
     }
     std::fill(std::begin(m_rows), std::end(m_rows), qint16(-1));
@@ -137,22 +140,23 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
     const Node &root = m_nodes.at(0);
     for (int f = root.m_firstChild; f < root.m_firstChild + root.m_childCount; ++f) {
         const Node &first = m_nodes.at(f);
-        if (first.m_unit >= 0x80)
+        const ushort unit = m_units.at(f);
+        if (unit >= 0x80)
             continue;
-        m_rows[first.m_unit] = qint16(m_pairRows.size() / s_rowSize);
+        m_rows[unit] = qint16(m_pairRows.size() / s_rowSize);
         const int row = m_pairRows.size();
         m_pairRows.insert(row, s_rowSize, Step{-1, -1});
         m_pairRows[row + 0x80] = Step{f, first.m_record};
         for (int c = first.m_firstChild; c < first.m_firstChild + first.m_childCount; ++c) {
             const Node &second = m_nodes.at(c);
-            if (second.m_unit < 0x80)
-                m_pairRows[row + second.m_unit] = Step{second.m_childCount ? c : -1, second.m_record};
+            if (m_units.at(c) < 0x80)
+                m_pairRows[row + m_units.at(c)] = Step{second.m_childCount ? c : -1, second.m_record};
         }
     }
     std::fill(std::begin(m_pages), std::end(m_pages), qint16(-1));
     m_pageNodes.clear();
     for (int f = root.m_firstChild; f < root.m_firstChild + root.m_childCount; ++f) {
-        const ushort unit = m_nodes.at(f).m_unit;
+        const ushort unit = m_units.at(f);
         if (unit < 0x80)
             continue;
         qint16 &page = m_pages[unit >> 8];
@@ -168,6 +172,8 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
     // once, so this stays linear in the nodes however long a theme's texts are. A walk
     // starts below the root, which so needs no run.
     m_chains.clear();
+    // the last node of each node's run
+    QVector<int> chainEnds(m_nodes.size(), 0);
     for (int n = 1; n < m_nodes.size(); ++n) {
         Node &node = m_nodes[n];
         if (!node.m_chain) {
@@ -176,22 +182,22 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
             for (; end >= 0; end = m_nodes.at(end).m_firstChild) {
                 ++length;
                 const Node &next = m_nodes.at(end);
-                if (next.m_record >= 0 || next.m_childCount != 1)
+                if (next.m_record >= 0 || next.m_childCount != 1 || length == 0xFFFF)
                     break;
             }
             if (!length)
                 continue;
-            node.m_chain = length;
+            node.m_chain = ushort(length);
             node.m_chainStart = m_chains.size();
-            node.m_chainEnd = end;
+            chainEnds[n] = end;
             for (int at = node.m_firstChild; length--; at = m_nodes.at(at).m_firstChild)
-                m_chains.append(m_nodes.at(at).m_unit);
+                m_chains.append(m_units.at(at));
         }
         if (node.m_chain > 1) {
             Node &next = m_nodes[node.m_firstChild];
             next.m_chain = node.m_chain - 1;
             next.m_chainStart = node.m_chainStart + 1;
-            next.m_chainEnd = node.m_chainEnd;
+            chainEnds[node.m_firstChild] = chainEnds.at(n);
         }
     }
     m_chains.insert(m_chains.size(), 8, 0);
@@ -204,17 +210,15 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
         Node &node = m_nodes[n];
         if (!node.m_chain)
             continue;
-        const Node &end = m_nodes.at(node.m_chainEnd);
+        const Node &end = m_nodes.at(chainEnds.at(n));
         node.m_firstChild = end.m_firstChild;
         node.m_childCount = end.m_childCount;
-        node.m_table = end.m_table;
-        node.m_tableSize = end.m_tableSize;
-        node.m_tableBase = end.m_tableBase;
         node.m_tableHasAll = end.m_tableHasAll;
-        node.m_fewUnits = end.m_fewUnits;
+        node.m_children = end.m_children;
         node.m_runRecord = end.m_record;
     }
     m_nodes.squeeze();
+    m_units.squeeze();
     m_tables.squeeze();
     m_pairRows.squeeze();
     m_pageNodes.squeeze();

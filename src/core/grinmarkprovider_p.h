@@ -17,34 +17,45 @@
 // so that the longest needle at a position is found in one walk.
 struct GrinmarkTrie
 {
+    // 32 bytes, so that a large theme's nodes take half the cache they took: a walk
+    // through one is a string of loads, each waiting on the one before.
     struct Node
     {
         int m_firstChild = 0;
         int m_childCount = 0;
         // the record of the needle that ends here, the first one added, or -1
         int m_record = -1;
-        // A node with many children finds those from m_tableBase on, m_tableSize of
-        // them, at m_table in m_tables; the others, if any, by a search.
-        int m_table = 0;
-        int m_tableSize = 0;
-        ushort m_tableBase = 0;
-        bool m_tableHasAll = false;
-        ushort m_unit = 0;
-        // the units of up to 4 children in the lanes of one word, the first repeated
-        // in the unused ones
-        quint64 m_fewUnits = 0;
         // A run of nodes with one child each and no record, as in "&quot;", is compared
-        // at once: the m_chain units from m_chainStart in m_chains lead to m_chainEnd.
-        // A walk goes on from there: once the trie is built, a node with a run holds the
-        // children of m_chainEnd, and m_runRecord is its record.
-        int m_chain = 0;
-        int m_chainStart = 0;
-        int m_chainEnd = 0;
+        // at once: the m_chain units from m_chainStart in m_chains. A walk goes on from
+        // the run's last node: once the trie is built, a node with a run holds that
+        // node's children, and m_runRecord is its record. A longer run is cut into
+        // runs of at most 0xFFFF.
         int m_runRecord = -1;
+        int m_chainStart = 0;
+        ushort m_chain = 0;
+        bool m_tableHasAll = false;
+        // A node with many children finds those from m_base on, m_size of them, at m_at
+        // in m_tables; the others, if any, by a search, unless the table has all.
+        struct Table
+        {
+            int m_at;
+            ushort m_base;
+            ushort m_size;
+        };
+        // how a child is found by its unit: for 1 to 4 children, their units in the
+        // lanes of one word, the first repeated in the unused ones; for more than
+        // s_fewChildren, the table; for those between, neither, all zeros
+        union Children {
+            quint64 m_fewUnits;
+            Table m_table;
+        } m_children = {0};
     };
+    static_assert(sizeof(Node) == 32, "a node is half a cache line");
     // m_nodes[0] is the root; the children of a node lie side by side, by unit, and
     // the nodes near the root, which most walks visit, come first
     QVector<Node> m_nodes;
+    // each node's unit, which only the searches and the building read
+    QVector<ushort> m_units;
     // for each unit of a node's table: its child, or -1
     QVector<int> m_tables;
     // Most walks begin with two units below 0x80, and skip the two widest nodes, the
@@ -80,6 +91,7 @@ struct GrinmarkTrie
     struct Walker
     {
         const Node *m_nodes;
+        const ushort *m_units;
         const int *m_tables;
         const qint16 *m_rows;
         const Step *m_pairRows;
@@ -109,27 +121,27 @@ struct GrinmarkTrie
                 // 1 to 4 children: the lowest lane equal to unit, without a branch: the
                 // walk's own test of the outcome is the only one
                 const quint64 ones = 0x0001000100010001ull;
-                const quint64 x = node.m_fewUnits ^ (quint64(unit) * ones);
+                const quint64 x = node.m_children.m_fewUnits ^ (quint64(unit) * ones);
                 const quint64 equal = (x - ones) & ~x & (ones << 15);
                 const int lane = __builtin_ctzll(equal | (quint64(1) << 63)) >> 4;
                 return (node.m_firstChild + lane) | -int(equal == 0);
             }
-            const unsigned inTable = unsigned(unit - node.m_tableBase);
-            if (inTable < unsigned(node.m_tableSize))
-                return m_tables[node.m_table + inTable];
+            const Node::Table &table = node.m_children.m_table;
+            const unsigned inTable = unsigned(unit - table.m_base);
+            if (inTable < unsigned(table.m_size))
+                return m_tables[table.m_at + inTable];
             if (node.m_tableHasAll)
                 return -1;
-            const Node *first = m_nodes + node.m_firstChild;
+            const ushort *first = m_units + node.m_firstChild;
             if (node.m_childCount <= s_fewChildren) {
                 for (int i = 0; i < node.m_childCount; ++i) {
-                    if (first[i].m_unit == unit)
+                    if (first[i] == unit)
                         return node.m_firstChild + i;
                 }
                 return -1;
             }
-            const Node *at = std::lower_bound(first, first + node.m_childCount, unit,
-                                              [](const Node &n, ushort u) { return n.m_unit < u; });
-            return at != first + node.m_childCount && at->m_unit == unit ? int(at - m_nodes) : -1;
+            const ushort *at = std::lower_bound(first, first + node.m_childCount, unit);
+            return at != first + node.m_childCount && *at == unit ? int(at - m_units) : -1;
         }
 
         // The record of the longest needle that stands at data[pos], or -1; *matched is its length.
@@ -201,7 +213,7 @@ struct GrinmarkTrie
 
     Walker walker() const
     {
-        return Walker{m_nodes.constData(), m_tables.constData(), m_rows, m_pairRows.constData(),
+        return Walker{m_nodes.constData(), m_units.constData(), m_tables.constData(), m_rows, m_pairRows.constData(),
                       m_pages, m_pageNodes.constData(), m_chains.constData()};
     }
 
