@@ -117,6 +117,8 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
                 const int i = node.m_firstChild + (lane < node.m_childCount ? lane : 0);
                 node.m_children.m_fewUnits |= quint64(m_units.at(i)) << (16 * lane);
             }
+        } else if (node.m_childCount) {
+            node.m_children.m_table = Node::Table{0, 0, 0};
         }
         if (!n || node.m_childCount <= s_fewChildren)
             continue;

@@ -43,8 +43,8 @@ struct GrinmarkTrie
             ushort m_size;
         };
         // how a child is found by its unit: for 1 to 4 children, their units in the
-        // lanes of one word, the first repeated in the unused ones; for more than
-        // s_fewChildren, the table; for those between, neither, all zeros
+        // lanes of one word, the first repeated in the unused ones; for more, the
+        // table, empty up to s_fewChildren
         union Children {
             quint64 m_fewUnits;
             Table m_table;

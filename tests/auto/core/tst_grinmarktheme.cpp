@@ -452,6 +452,12 @@ void tst_GrinmarkTheme::walksAlongRuns_data()
     row("runs after runs",
         {QStringLiteral("ka:"), QStringLiteral("kalo:"), QStringLiteral("kalomi:"), QStringLiteral("kami:")},
         "kalomi:kalo:kami:kalom:ka:");
+    // every unit after an "(": a table of all of them would be one entry too long
+    QStringList everyUnit;
+    for (uint unit = 0; unit <= 0xFFFF; ++unit)
+        everyUnit << QStringLiteral("(") + QChar(ushort(unit)) + QStringLiteral("?");
+    const ushort message[] = {'(', 0xFFFF, '?', '(', 0, '?', '('};
+    QTest::newRow("every unit after one") << everyUnit << QString::fromUtf16(message, int(sizeof message / sizeof *message));
 }
 
 // Where a text runs on without a branch the parser compares the run at once: every
