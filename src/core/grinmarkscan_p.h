@@ -624,7 +624,7 @@ private:
 
 // The positions of a text that the tier's kernel flags, in order; with `exact`, only
 // those that the table has, each checked when its position comes up (the tests use
-// this to hold the SSSE3 kernel to the table).
+// this to hold the kernels with buckets to the table).
 //
 // A long text is flagged a window of blocks of 64 units at a time, in one go: the
 // blocks do not wait on each other, so the processor runs their kernels side by side,

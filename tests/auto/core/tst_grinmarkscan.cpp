@@ -97,7 +97,7 @@ static GrinmarkMarkup markupOf(const ushort *at, ushort lastNext)
 }
 
 #ifdef GRINMARK_SCAN_X86
-// The markup of the AVX2 kernel against the units, for each block of 64 in the text,
+// The markup of a tier's kernel against the units, for each block of 64 in the text,
 // and its flags the same as without.
 template<typename Tier>
 static void compareMarkup(const GrinmarkScanTables &tables, QVector<ushort> text)
@@ -325,17 +325,16 @@ static void comparePads(const ushort *data, int length)
     for (int i = 0; i < 64; ++i)
         QCOMPARE(expected[i], ushort(i < length ? 0x8000 + i : 0));
 #ifdef GRINMARK_SCAN_X86
-    ushort padded[64];
-    if (grinmarkScanTier() >= GrinmarkScanTier::Avx2) {
+    const auto padsTheSame = [&](void (*pad)(const ushort *, int, ushort *)) {
+        ushort padded[64];
         std::fill(std::begin(padded), std::end(padded), ushort(0xFFFF));
-        GrinmarkAvx2Tier::pad(data, length, padded);
-        QVERIFY(std::equal(std::begin(padded), std::end(padded), std::begin(expected)));
-    }
-    if (grinmarkScanTier() >= GrinmarkScanTier::Avx512) {
-        std::fill(std::begin(padded), std::end(padded), ushort(0xFFFF));
-        GrinmarkAvx512Tier::pad(data, length, padded);
-        QVERIFY(std::equal(std::begin(padded), std::end(padded), std::begin(expected)));
-    }
+        pad(data, length, padded);
+        return std::equal(std::begin(padded), std::end(padded), std::begin(expected));
+    };
+    if (grinmarkScanTier() >= GrinmarkScanTier::Avx2)
+        QVERIFY(padsTheSame(GrinmarkAvx2Tier::pad));
+    if (grinmarkScanTier() >= GrinmarkScanTier::Avx512)
+        QVERIFY(padsTheSame(GrinmarkAvx512Tier::pad));
 #endif
 }
 
