@@ -4,9 +4,9 @@
 /*
  * The parser's skip test: which positions of a text can matter, judged from the
  * code unit there and the one after it. Everything else is passed over without
- * running the parser's state machine. Three tiers of kernels flag 64 units at a
- * time: a scalar one, which is always there, and SSE2 and SSSE3 ones chosen at
- * run time, the SSSE3 one also in AVX2, with twice the buckets, and in AVX-512, with
+ * running the parser's state machine. Kernels flag 64 units at a time: a scalar
+ * one, which is always there, and SSE2, SSSE3, AVX2 and AVX-512 ones chosen at run
+ * time, the AVX2 one the SSSE3 one with twice the buckets, the AVX-512 one with
  * buckets of whole bytes. The first two test the first unit, then check the pairs of
  * the positions that passed against one exact table; the others judge pairs
  * themselves, and their few extra positions are left to the parser, which finds
