@@ -216,6 +216,9 @@ inline quint64 grinmarkPassTags(quint64 flags, const GrinmarkMarkup &m)
 //   findMarkup(data, from, length)   the first of < > " ' from `from` on, or length
 //   findNameEnd(data, from, length)  the first unit from `from` on that no entity name
 //                              has (a-z, A-Z, 0-9, #), or length
+// and, in the AVX-512 tier, for the parse's result:
+//   copy(to, from, count)      count units from `from` to `to`, nothing read or written past
+//                              either
 // and, where s_passesTags:
 //   flags(tables, at, lastNext, markup)  the same, and the markup of the 64 units into
 //                              *markup, for grinmarkPassTags
@@ -577,6 +580,17 @@ struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
         const __mmask32 high = length > 32 ? (1u << (length - 32)) - 1 : 0;
         _mm512_storeu_si512(padded, _mm512_maskz_loadu_epi16(low, data));
         _mm512_storeu_si512(padded + 32, _mm512_maskz_loadu_epi16(high, data + 32));
+    }
+
+    // 32 units a step, then the rest in one masked step, whose lanes that are off neither
+    // fault nor store: no call, and no branch on the size but the loop's. The pieces of
+    // a parse's result run from none to a few hundred units, where this beat memcpy.
+    GRINMARK_AVX512 static void copy(ushort *to, const ushort *from, int count)
+    {
+        for (; count > 32; count -= 32, to += 32, from += 32)
+            _mm512_storeu_si512(to, _mm512_loadu_si512(from));
+        const __mmask32 rest = __mmask32((quint64(1) << count) - 1);
+        _mm512_mask_storeu_epi16(to, rest, _mm512_maskz_loadu_epi16(rest, from));
     }
 
 private:

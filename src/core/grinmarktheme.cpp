@@ -225,12 +225,90 @@ GRINMARK_AVX512 __attribute__((flatten)) static void scanAvx512(const GrinmarkMa
 }
 #endif
 
-// by strict, then skip
+// Asks for the 64-byte lines `first` to `last` of the size units at text, size > 0:
+// none beyond their last byte, and without a branch on the size, which varies from
+// call to call. The offset is clamped, not the pointer, which stays inside the text.
+template<int first, int last>
+static inline void prefetchLines(const QChar *text, int size)
+{
+    const char *data = reinterpret_cast<const char *>(text);
+    for (int line = first; line <= last; ++line)
+        __builtin_prefetch(data + std::min(64 * line, 2 * size - 1));
+}
+
+// The text of size units at from, with each match's element in place of its needle, to
+// `to`, which has room for exactly that.
+using Assemble = void (*)(const GrinmarkMatcher &, const Matches &, const QChar *, int, QChar *);
+
+static void assembleScalar(const GrinmarkMatcher &matcher, const Matches &matches, const QChar *from, int size, QChar *to)
+{
+    int cursor = 0;
+    // The elements of a large theme are seldom in the cache either: each is asked for
+    // a few matches ahead of its copy.
+    const int count = matches.size();
+    for (int k = 0; k < count; ++k) {
+        const GrinmarkMatcher::Element ahead = matcher.m_elements[matches[std::min(k + 6, count - 1)].record];
+        prefetchLines<0, 2>(ahead.m_text, ahead.m_size);
+        const Match &m = matches[k];
+        std::memcpy(to, from + cursor, (m.pos - cursor) * sizeof(QChar));
+        to += m.pos - cursor;
+        const GrinmarkMatcher::Element element = matcher.m_elements[m.record];
+        std::memcpy(to, element.m_text, element.m_size * sizeof(QChar));
+        to += element.m_size;
+        cursor = m.pos + m.length;
+    }
+    std::memcpy(to, from + cursor, (size - cursor) * sizeof(QChar));
+}
+
+#ifdef GRINMARK_SCAN_X86
+// The same with the tier's copies. Asking for the elements ahead made it slower here.
+GRINMARK_AVX512 static void assembleAvx512(const GrinmarkMatcher &matcher, const Matches &matches, const QChar *from,
+                                           int size, QChar *to)
+{
+    const auto copy = [](QChar *to, const QChar *from, int count) GRINMARK_AVX512 {
+        GrinmarkAvx512Tier::copy(reinterpret_cast<ushort *>(to), reinterpret_cast<const ushort *>(from), count);
+    };
+    int cursor = 0;
+    for (const Match &m : matches) {
+        copy(to, from + cursor, m.pos - cursor);
+        to += m.pos - cursor;
+        const GrinmarkMatcher::Element element = matcher.m_elements[m.record];
+        copy(to, element.m_text, element.m_size);
+        to += element.m_size;
+        cursor = m.pos + m.length;
+    }
+    copy(to, from + cursor, size - cursor);
+}
+#endif
+
+// The tier's scans, by strict, then skip, and its assembly of the result
 struct Scans
 {
     Scan m_modes[2][2];
+    Assemble m_assemble;
 };
-#define GRINMARK_SCANS(f) Scans{{{f<false, false>, f<false, true>}, {f<true, false>, f<true, true>}}}
+#define GRINMARK_SCANS(f, a) Scans{{{f<false, false>, f<false, true>}, {f<true, false>, f<true, true>}}, a}
+
+static const Scans &scans()
+{
+    static const Scans scans = [] {
+        switch (grinmarkScanTier()) {
+#ifdef GRINMARK_SCAN_X86
+        case GrinmarkScanTier::Avx512:
+            return GRINMARK_SCANS(scanAvx512, assembleAvx512);
+        case GrinmarkScanTier::Avx2:
+            return GRINMARK_SCANS(scanAvx2, assembleScalar);
+        case GrinmarkScanTier::Ssse3:
+            return GRINMARK_SCANS(scanSsse3, assembleScalar);
+        case GrinmarkScanTier::Sse2:
+            return GRINMARK_SCANS(scanSse2, assembleScalar);
+#endif
+        default:
+            return GRINMARK_SCANS(scanScalar, assembleScalar);
+        }
+    }();
+    return scans;
+}
 
 // Inlined, as parse() is into its callers: a chat program parses each message on its
 // own, and the calls' saving and restoring of registers showed.
@@ -241,23 +319,7 @@ __attribute__((always_inline)) static inline void findEmoticons(const GrinmarkMa
     // emoticon in 64 units is more than most texts need.
     if (text.size() > 64 * matches.capacity())
         matches.reserve(text.size() / 64);
-    static const Scans scans = [] {
-        switch (grinmarkScanTier()) {
-#ifdef GRINMARK_SCAN_X86
-        case GrinmarkScanTier::Avx512:
-            return GRINMARK_SCANS(scanAvx512);
-        case GrinmarkScanTier::Avx2:
-            return GRINMARK_SCANS(scanAvx2);
-        case GrinmarkScanTier::Ssse3:
-            return GRINMARK_SCANS(scanSsse3);
-        case GrinmarkScanTier::Sse2:
-            return GRINMARK_SCANS(scanSse2);
-#endif
-        default:
-            return GRINMARK_SCANS(scanScalar);
-        }
-    }();
-    const Scan scanner = scans.m_modes[bool(mode & GrinmarkTheme::StrictParse)][bool(mode & GrinmarkTheme::SkipHTML)];
+    const Scan scanner = scans().m_modes[bool(mode & GrinmarkTheme::StrictParse)][bool(mode & GrinmarkTheme::SkipHTML)];
     scanner(matcher, reinterpret_cast<const ushort *>(text.constData()), text.size(), matches);
 }
 
@@ -321,17 +383,6 @@ QList<GrinmarkTheme::Token> GrinmarkTheme::tokenize(const QString &message, Pars
     return tokens;
 }
 
-// Asks for the 64-byte lines `first` to `last` of the size units at text, size > 0:
-// none beyond their last byte, and without a branch on the size, which varies from
-// call to call. The offset is clamped, not the pointer, which stays inside the text.
-template<int first, int last>
-static inline void prefetchLines(const QChar *text, int size)
-{
-    const char *data = reinterpret_cast<const char *>(text);
-    for (int line = first; line <= last; ++line)
-        __builtin_prefetch(data + std::min(64 * line, 2 * size - 1));
-}
-
 // parseEmoticons; *fits is false, and the text comes back as it was, when the
 // result would be too long for a QString.
 __attribute__((always_inline)) static inline QString parse(const GrinmarkProvider *provider, const QString &text,
@@ -375,24 +426,7 @@ __attribute__((always_inline)) static inline QString parse(const GrinmarkProvide
     }
 
     QString out(int(size), Qt::Uninitialized);
-    QChar *to = out.data();
-    const QChar *from = text.constData();
-    int cursor = 0;
-    // The elements of a large theme are seldom in the cache either: each is asked for
-    // a few matches ahead of its copy.
-    const int count = matches.size();
-    for (int k = 0; k < count; ++k) {
-        const GrinmarkMatcher::Element ahead = matcher.m_elements[matches[std::min(k + 6, count - 1)].record];
-        prefetchLines<0, 2>(ahead.m_text, ahead.m_size);
-        const Match &m = matches[k];
-        std::memcpy(to, from + cursor, (m.pos - cursor) * sizeof(QChar));
-        to += m.pos - cursor;
-        const GrinmarkMatcher::Element element = matcher.m_elements[m.record];
-        std::memcpy(to, element.m_text, element.m_size * sizeof(QChar));
-        to += element.m_size;
-        cursor = m.pos + m.length;
-    }
-    std::memcpy(to, from + cursor, (text.size() - cursor) * sizeof(QChar));
+    scans().m_assemble(matcher, matches, text.constData(), text.size(), out.data());
     return out;
 }
 

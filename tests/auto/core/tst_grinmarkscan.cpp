@@ -167,6 +167,7 @@ private Q_SLOTS:
     void passesTags();
     void tierFromEnvironment();
     void padsShortTexts();
+    void copiesExactly();
 };
 
 void tst_GrinmarkScan::kernelsAgree_data()
@@ -358,6 +359,35 @@ void tst_GrinmarkScan::padsShortTexts()
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+// Every count up to a few blocks, from the end of a page that no page follows and to
+// just before a guard: a lane that is off and still read faults, one still written
+// overwrites the guard.
+void tst_GrinmarkScan::copiesExactly()
+{
+#ifdef GRINMARK_SCAN_X86
+    if (grinmarkScanTier() < GrinmarkScanTier::Avx512)
+        QSKIP("no AVX-512 here");
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    char *const pages = static_cast<char *>(
+        mmap(nullptr, size_t(2 * pageSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    QVERIFY(pages != MAP_FAILED);
+    const auto unmap = qScopeGuard([&] { munmap(pages, size_t(2 * pageSize)); });
+    QCOMPARE(mprotect(pages + pageSize, size_t(pageSize), PROT_NONE), 0);
+    const ushort guard = 0xFFFF;
+    for (int count = 0; count <= 130; ++count) {
+        ushort *const from = reinterpret_cast<ushort *>(pages + pageSize) - count;
+        for (int i = 0; i < count; ++i)
+            from[i] = ushort(0x8000 + i);
+        QVector<ushort> to(count + 64, guard);
+        GrinmarkAvx512Tier::copy(to.data() + 32, from, count);
+        for (int i = 0; i < to.size(); ++i)
+            QCOMPARE(to.at(i), i >= 32 && i < 32 + count ? ushort(0x8000 + i - 32) : guard);
+    }
+#else
+    QSKIP("no AVX-512 kernels in this build");
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_GrinmarkScan)
