@@ -130,11 +130,11 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
         table.m_base = node.m_tableHasAll ? ushort(low) : 0;
         table.m_size = node.m_tableHasAll ? ushort(high - low + 1) : 0x80;
         table.m_at = m_tables.size();
-        m_tables.insert(m_tables.size(), table.m_size, -1);
+        m_tables.insert(m_tables.size(), table.m_size, Step{-1, -1});
         for (int i = node.m_firstChild; i < node.m_firstChild + node.m_childCount; ++i) {
             const int at = m_units.at(i) - table.m_base;
             if (at < table.m_size)
-                m_tables[table.m_at + at] = i;
+                m_tables[table.m_at + at] = Step{m_nodes.at(i).m_childCount ? i : -1, m_nodes.at(i).m_record};
         }
     }
     std::fill(std::begin(m_rows), std::end(m_rows), qint16(-1));

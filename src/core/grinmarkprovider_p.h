@@ -56,17 +56,18 @@ struct GrinmarkTrie
     QVector<Node> m_nodes;
     // each node's unit, which only the searches and the building read
     QVector<ushort> m_units;
-    // for each unit of a node's table: its child, or -1
-    QVector<int> m_tables;
-    // Most walks begin with two units below 0x80, and skip the two widest nodes, the
-    // root and the likes of ":", by one look-up: for a first unit, its row or -1. A
-    // row holds a step for each second unit, then the first unit's own. A step to a
-    // node without children, the end of most walks, is told by its record alone.
+    // A step from a node to a child: one to a node without children, the end of most
+    // walks, is told by its record alone, without a load of that node.
     struct Step
     {
         int m_node; // or -1: no such node, or one without children
         int m_record;
     };
+    // for each unit of a node's table: the step to its child
+    QVector<Step> m_tables;
+    // Most walks begin with two units below 0x80, and skip the two widest nodes, the
+    // root and the likes of ":", by one look-up: for a first unit, its row or -1. A
+    // row holds a step for each second unit, then the first unit's own.
     static constexpr int s_rowSize = 0x81;
     qint16 m_rows[0x80];
     QVector<Step> m_pairRows;
@@ -92,7 +93,7 @@ struct GrinmarkTrie
     {
         const Node *m_nodes;
         const ushort *m_units;
-        const int *m_tables;
+        const Step *m_tables;
         const qint16 *m_rows;
         const Step *m_pairRows;
         const qint16 *m_pages;
@@ -115,7 +116,8 @@ struct GrinmarkTrie
             return !(((x[0] ^ y[0]) & mask[0]) | ((x[1] ^ y[1]) & mask[1]));
         }
 
-        int child(const Node &node, ushort unit) const
+        // the child by its unit, or -1
+        int childNode(const Node &node, ushort unit) const
         {
             if (unsigned(node.m_childCount - 1) < 4u) {
                 // 1 to 4 children: the lowest lane equal to unit, without a branch: the
@@ -126,12 +128,6 @@ struct GrinmarkTrie
                 const int lane = __builtin_ctzll(equal | (quint64(1) << 63)) >> 4;
                 return (node.m_firstChild + lane) | -int(equal == 0);
             }
-            const Node::Table &table = node.m_children.m_table;
-            const unsigned inTable = unsigned(unit - table.m_base);
-            if (inTable < unsigned(table.m_size))
-                return m_tables[table.m_at + inTable];
-            if (node.m_tableHasAll)
-                return -1;
             const ushort *first = m_units + node.m_firstChild;
             if (node.m_childCount <= s_fewChildren) {
                 for (int i = 0; i < node.m_childCount; ++i) {
@@ -142,6 +138,25 @@ struct GrinmarkTrie
             }
             const ushort *at = std::lower_bound(first, first + node.m_childCount, unit);
             return at != first + node.m_childCount && *at == unit ? int(at - m_units) : -1;
+        }
+
+        // the step to the child by its unit: {-1, -1} where there is none
+        Step child(const Node &node, ushort unit) const
+        {
+            if (unsigned(node.m_childCount - 1) >= 4u) {
+                const Node::Table &table = node.m_children.m_table;
+                const unsigned inTable = unsigned(unit - table.m_base);
+                if (inTable < unsigned(table.m_size))
+                    return m_tables[table.m_at + inTable];
+                if (node.m_tableHasAll)
+                    return Step{-1, -1};
+            }
+            const int found = childNode(node, unit);
+            if (found < 0)
+                return Step{-1, -1};
+            // a node with a run goes on through it, though the run's end may have no children
+            const Node &next = m_nodes[found];
+            return Step{next.m_childCount || next.m_chain ? found : -1, next.m_record};
         }
 
         // The record of the longest needle that stands at data[pos], or -1; *matched is its length.
@@ -197,14 +212,18 @@ struct GrinmarkTrie
                 }
                 if (i >= length || !at.m_childCount)
                     break;
-                node = child(at, data[i]);
-                if (node < 0)
+                const Step step = child(at, data[i]);
+                // a node without children has a record: a needle ends there
+                if (step.m_node < 0 && step.m_record < 0)
                     break;
                 ++i;
-                if (m_nodes[node].m_record >= 0) {
-                    record = m_nodes[node].m_record;
+                if (step.m_record >= 0) {
+                    record = step.m_record;
                     end = i;
                 }
+                if (step.m_node < 0)
+                    break;
+                node = step.m_node;
             }
             *matched = end - pos;
             return record;
