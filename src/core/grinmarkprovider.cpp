@@ -204,6 +204,21 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
     }
     m_chains.insert(m_chains.size(), 8, 0);
 
+    QVector<QStringView> entityPrefixes;
+    for (const QPair<QStringView, int> &needle : qAsConst(needles)) {
+        const QStringView prefix = needle.first.left(8);
+        if (prefix.startsWith(QLatin1Char('&')) && !entityPrefixes.contains(prefix))
+            entityPrefixes.append(prefix);
+    }
+    m_entities = entityPrefixes.isEmpty() ? Entities::None : entityPrefixes.size() <= 8 ? Entities::Few : Entities::Many;
+    m_entityPrefixes = GrinmarkPrefixes();
+    for (int lane = 0; m_entities == Entities::Few && lane < 8; ++lane) {
+        const QStringView prefix = entityPrefixes.at(lane < entityPrefixes.size() ? lane : 0);
+        for (int k = 0; k < prefix.size(); ++k)
+            m_entityPrefixes.m_units[8 * lane + k] = prefix.at(k).unicode();
+        m_entityPrefixes.m_lanes |= quint64((1u << prefix.size()) - 1) << (8 * lane);
+    }
+
     // The pairs come from the tree as it stands: below, a node with a run takes the
     // children of the run's last node. Parents come first, so that last node is read
     // as it was.

@@ -81,6 +81,13 @@ struct GrinmarkTrie
 
     static constexpr int s_fewChildren = 8;
 
+    // The needles that begin with "&", which every entity does, and most begin none: how
+    // many there are, and where they are few, their first units for a vector compare
+    // (see GrinmarkPrefixes) that tells most entities from them without a walk.
+    enum class Entities { None, Few, Many };
+    Entities m_entities = Entities::None;
+    GrinmarkPrefixes m_entityPrefixes;
+
     GrinmarkTrie()
     {
         std::fill(std::begin(m_rows), std::end(m_rows), qint16(-1));

@@ -216,15 +216,27 @@ inline quint64 grinmarkPassTags(quint64 flags, const GrinmarkMarkup &m)
 //   findMarkup(data, from, length)   the first of < > " ' from `from` on, or length
 //   findNameEnd(data, from, length)  the first unit from `from` on that no entity name
 //                              has (a-z, A-Z, 0-9, #), or length
-// and, in the AVX-512 tier, for the parse's result:
+// and, in the AVX-512 tier, for the parse's result and where s_comparesPrefixes:
 //   copy(to, from, count)      count units from `from` to `to`, nothing read or written past
 //                              either
+//   mayBegin(at, prefixes, lanes)  whether any of 8 needles' first units (see
+//                              GrinmarkPrefixes) stand at the 8 units at `at`
 // and, where s_passesTags:
 //   flags(tables, at, lastNext, markup)  the same, and the markup of the 64 units into
 //                              *markup, for grinmarkPassTags
+// Up to 8 needles' first 8 units (all of a shorter one), for a vector compare: lane l
+// holds one needle, m_lanes has bit 8 * l + k set when its unit k is compared. Unused
+// lanes repeat the first needle.
+struct GrinmarkPrefixes
+{
+    alignas(64) ushort m_units[64] = {};
+    quint64 m_lanes = 0;
+};
+
 struct GrinmarkScalarTier
 {
     static constexpr bool s_passesTags = false;
+    static constexpr bool s_comparesPrefixes = false;
 
     // The first unit alone, without a branch per unit, then the pairs of the few flagged
     static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
@@ -301,6 +313,7 @@ struct GrinmarkSse2Tier
 {
     // the markup in four steps of 16 costs more than the tags passed over save
     static constexpr bool s_passesTags = false;
+    static constexpr bool s_comparesPrefixes = false;
 
     // 16 units as bytes, by signed saturation (see m_bytes)
     __attribute__((target("sse2"))) static __m128i bytes(const ushort *at)
@@ -591,6 +604,21 @@ struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
             _mm512_storeu_si512(to, _mm512_loadu_si512(from));
         const __mmask32 rest = __mmask32((quint64(1) << count) - 1);
         _mm512_mask_storeu_epi16(to, rest, _mm512_maskz_loadu_epi16(rest, from));
+    }
+
+    static constexpr bool s_comparesPrefixes = true;
+
+    // The 8 units four times over against four lanes at once. A lane stands when the
+    // units it compares are all equal: its byte of the units that differ or are not
+    // compared is then zero, which the usual test for a zero byte finds.
+    GRINMARK_AVX512 static bool mayBegin(const ushort *at, const ushort *prefixes, quint64 lanes)
+    {
+        // maskz with every lane on for the plain broadcast, as in flags() below
+        const __m512i units = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)));
+        const quint64 equal = quint64(_mm512_cmpeq_epi16_mask(units, _mm512_load_si512(prefixes)))
+            | quint64(_mm512_cmpeq_epi16_mask(units, _mm512_load_si512(prefixes + 32))) << 32;
+        const quint64 missing = ~equal & lanes;
+        return (missing - 0x0101010101010101ull) & ~missing & 0x8080808080808080ull;
     }
 
 private:

@@ -93,6 +93,20 @@ static inline int passTag(const ushort *data, int pos, int length, bool *inLink)
     return passRestOfTag<Tier>(data, pos + 1, length, pos, inLink);
 }
 
+// Whether a needle may begin at the "&" at pos: false only where none can, as for most
+// entities, which the walk would then find too.
+template<typename Tier>
+static inline bool mayBeginAtEntity(const GrinmarkTrie &trie, const ushort *data, int pos, int length)
+{
+    if constexpr (Tier::s_comparesPrefixes) {
+        if (trie.m_entities == GrinmarkTrie::Entities::None)
+            return false;
+        if (trie.m_entities == GrinmarkTrie::Entities::Few && pos + 8 <= length)
+            return Tier::mayBegin(data + pos, trie.m_entityPrefixes.m_units, trie.m_entityPrefixes.m_lanes);
+    }
+    return true;
+}
+
 // Appends every emoticon recognised to matches, in text order.
 //
 // This is the parser's state machine run only where something can change. Outside
@@ -158,7 +172,9 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
         }
 
         int n = 0;
-        const int record = trie.longest(data, pos, length, &n);
+        const int record = !skip || c != '&' || mayBeginAtEntity<Tier>(matcher.m_escaped, data, pos, length)
+            ? trie.longest(data, pos, length, &n)
+            : -1;
         if (record >= 0 && (!strict || pos + n >= length || separatesAfter(data[pos + n]))) {
             matches.append(Match{pos, n, record});
             resumePrevious = c;

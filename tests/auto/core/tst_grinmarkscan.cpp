@@ -168,6 +168,7 @@ private Q_SLOTS:
     void tierFromEnvironment();
     void padsShortTexts();
     void copiesExactly();
+    void comparesPrefixes();
 };
 
 void tst_GrinmarkScan::kernelsAgree_data()
@@ -384,6 +385,49 @@ void tst_GrinmarkScan::copiesExactly()
         GrinmarkAvx512Tier::copy(to.data() + 32, from, count);
         for (int i = 0; i < to.size(); ++i)
             QCOMPARE(to.at(i), i >= 32 && i < 32 + count ? ushort(0x8000 + i - 32) : guard);
+    }
+#else
+    QSKIP("no AVX-512 kernels in this build");
+#endif
+}
+
+// Up to 8 needles of up to 8 units, and windows of 8 units that begin with one of them
+// now and then, whole or changed in one unit: mayBegin says what the obvious compare says.
+void tst_GrinmarkScan::comparesPrefixes()
+{
+#ifdef GRINMARK_SCAN_X86
+    if (grinmarkScanTier() < GrinmarkScanTier::Avx512)
+        QSKIP("no AVX-512 here");
+    static const ushort units[] = {'&', 'l', 't', ';', '3', 0, 0xFFFF, 0xD83D};
+    QRandomGenerator random(20261231);
+    for (int round = 0; round < 4000; ++round) {
+        QVector<QVector<ushort>> needles(1 + random.bounded(8));
+        for (QVector<ushort> &needle : needles) {
+            needle.resize(1 + random.bounded(8));
+            for (ushort &unit : needle)
+                unit = units[random.bounded(8)];
+        }
+        GrinmarkPrefixes prefixes;
+        for (int lane = 0; lane < 8; ++lane) {
+            const QVector<ushort> &needle = needles.at(lane < needles.size() ? lane : 0);
+            std::copy(needle.cbegin(), needle.cend(), prefixes.m_units + 8 * lane);
+            prefixes.m_lanes |= quint64((1u << needle.size()) - 1) << (8 * lane);
+        }
+        for (int window = 0; window < 8; ++window) {
+            ushort at[8];
+            for (ushort &unit : at)
+                unit = units[random.bounded(8)];
+            if (random.bounded(2)) {
+                const QVector<ushort> &needle = needles.at(random.bounded(needles.size()));
+                std::copy(needle.cbegin(), needle.cend(), at);
+                if (random.bounded(2))
+                    at[random.bounded(needle.size())] = units[random.bounded(8)];
+            }
+            const bool expected = std::any_of(needles.cbegin(), needles.cend(), [&at](const QVector<ushort> &needle) {
+                return std::equal(needle.cbegin(), needle.cend(), at);
+            });
+            QCOMPARE(GrinmarkAvx512Tier::mayBegin(at, prefixes.m_units, prefixes.m_lanes), expected);
+        }
     }
 #else
     QSKIP("no AVX-512 kernels in this build");

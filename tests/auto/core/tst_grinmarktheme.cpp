@@ -54,6 +54,8 @@ private:
     TestProvider m_small; // the five emoticons of the parser's classic cases
     TestProvider m_large; // buckets big enough to be searched by hashing
     TestProvider m_quote; // an emoticon that begins with a quote, which a tag may hold too
+    TestProvider m_entities; // more escaped texts that begin with "&" than are compared at once
+    TestProvider m_noEntity; // none that begins with "&"
 };
 
 static const QString s_pic = QStringLiteral("/t/p.png");
@@ -90,6 +92,10 @@ void tst_GrinmarkTheme::initTestCase()
     m_large.removeIndexItem(QStringLiteral("/t/removed.png"), removed);
     m_large.removeMapItem(QStringLiteral("/t/removed.png"));
     m_quote.add(QStringLiteral("/t/wink.png"), {QStringLiteral("';)"), QStringLiteral(":)")});
+    m_entities.add(s_pic, {QStringLiteral("<3"), QStringLiteral("</3"), QStringLiteral("<<"), QStringLiteral(">:("),
+                           QStringLiteral(">:)"), QStringLiteral(">_<"), QStringLiteral("\"-\""), QStringLiteral("&x"),
+                           QStringLiteral("&&"), QStringLiteral("&#39;s"), QStringLiteral(":)")});
+    m_noEntity.add(s_pic, {QStringLiteral(":)"), QStringLiteral(":-)"), QStringLiteral("lt;")});
 }
 
 void tst_GrinmarkTheme::tokenize_data()
@@ -302,7 +308,7 @@ void tst_GrinmarkTheme::matchesTheObviousScan_data()
                           GrinmarkTheme::RelaxedParse | GrinmarkTheme::SkipHTML,
                           GrinmarkTheme::StrictParse | GrinmarkTheme::SkipHTML,
                           GrinmarkTheme::StrictParse | GrinmarkTheme::RelaxedParse | GrinmarkTheme::SkipHTML};
-    for (const char *which : {"small", "large", "quote"}) {
+    for (const char *which : {"small", "large", "quote", "entities", "noEntity"}) {
         for (const Mode mode : modes) {
             QTest::addRow("%s theme, mode %d", which, int(mode)) << QString::fromLatin1(which) << mode << 24;
             // tags and entities across the blocks that the skip judges at once
@@ -334,9 +340,15 @@ void tst_GrinmarkTheme::matchesTheObviousScan()
         QStringLiteral("&amp;&amp;"), QStringLiteral("<<"), QStringLiteral("\u00A0"), QStringLiteral("="),
         QStringLiteral("'"), QStringLiteral("<i t=\""), QStringLiteral("<a t='"), QStringLiteral(" = "),
         QStringLiteral("(run"), QStringLiteral("(runru"), QStringLiteral("(runrunrunru"), QStringLiteral("(runrunrunrun)"),
-        QStringLiteral("run)"), QStringLiteral("';)"),
+        QStringLiteral("run)"), QStringLiteral("';)"), QStringLiteral("&lt;/3"), QStringLiteral("&lt;&lt;"),
+        QStringLiteral("&gt;_&lt;"), QStringLiteral("&amp;x"), QStringLiteral("&#39;s"), QStringLiteral("lt;"),
     };
-    const TestProvider &provider = which == QLatin1String("large") ? m_large : which == QLatin1String("quote") ? m_quote : m_small;
+    const QHash<QString, const TestProvider *> providers = {{QStringLiteral("small"), &m_small},
+                                                           {QStringLiteral("large"), &m_large},
+                                                           {QStringLiteral("quote"), &m_quote},
+                                                           {QStringLiteral("entities"), &m_entities},
+                                                           {QStringLiteral("noEntity"), &m_noEntity}};
+    const TestProvider &provider = *providers.value(which);
     const GrinmarkTheme theme(const_cast<TestProvider *>(&provider));
     const bool skip = mode & GrinmarkTheme::SkipHTML;
     QStringList everything;
