@@ -216,9 +216,10 @@ inline quint64 grinmarkPassTags(quint64 flags, const GrinmarkMarkup &m)
 //   findMarkup(data, from, length)   the first of < > " ' from `from` on, or length
 //   findNameEnd(data, from, length)  the first unit from `from` on that no entity name
 //                              has (a-z, A-Z, 0-9, #), or length
-// and, in the AVX-512 tier, for the parse's result and where s_comparesPrefixes:
+// and, in the AVX-512 tier, for the parse's result:
 //   copy(to, from, count)      count units from `from` to `to`, nothing read or written past
 //                              either
+// and, where s_comparesPrefixes (from AVX2 on):
 //   mayBegin(at, prefixes, lanes)  whether any of 8 needles' first units (see
 //                              GrinmarkPrefixes) stand at the 8 units at `at`
 // and, where s_passesTags:
@@ -500,6 +501,28 @@ struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
     }
 
     static constexpr bool s_passesTags = true;
+    static constexpr bool s_comparesPrefixes = true;
+
+    // The 8 units twice over against two lanes at a time, packed to a byte a unit. Within
+    // each half of the vectors that puts the lanes in the order 0, 2, 1, 3, so the lanes'
+    // bytes are put in that order too. Then as in the AVX-512 tier below.
+    __attribute__((target("avx2"))) static bool mayBegin(const ushort *at, const ushort *prefixes, quint64 lanes)
+    {
+        const __m256i units = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)));
+        const auto lanePair = [prefixes](int lane) { return reinterpret_cast<const __m256i *>(prefixes + 8 * lane); };
+        const __m256i low = _mm256_packs_epi16(_mm256_cmpeq_epi16(units, _mm256_load_si256(lanePair(0))),
+                                               _mm256_cmpeq_epi16(units, _mm256_load_si256(lanePair(2))));
+        const __m256i high = _mm256_packs_epi16(_mm256_cmpeq_epi16(units, _mm256_load_si256(lanePair(4))),
+                                                _mm256_cmpeq_epi16(units, _mm256_load_si256(lanePair(6))));
+        const quint64 equal = quint64(unsigned(_mm256_movemask_epi8(low)))
+            | quint64(unsigned(_mm256_movemask_epi8(high))) << 32;
+        const quint64 ordered = (lanes & 0xFF0000FFFF0000FFull) | (lanes & 0x0000FF000000FF00ull) << 8
+            | (lanes & 0x00FF000000FF0000ull) >> 8;
+        return hasLane(~equal & ordered);
+    }
+
+    // whether a byte of the lanes' units that differ or are not compared is zero
+    static bool hasLane(quint64 missing) { return (missing - 0x0101010101010101ull) & ~missing & 0x8080808080808080ull; }
 
     __attribute__((target("avx2"))) static quint64 flags(const GrinmarkScanTables &tables, const ushort *at,
                                                          ushort lastNext)
@@ -606,8 +629,6 @@ struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
         _mm512_mask_storeu_epi16(to, rest, _mm512_maskz_loadu_epi16(rest, from));
     }
 
-    static constexpr bool s_comparesPrefixes = true;
-
     // The 8 units four times over against four lanes at once. A lane stands when the
     // units it compares are all equal: its byte of the units that differ or are not
     // compared is then zero, which the usual test for a zero byte finds.
@@ -617,8 +638,7 @@ struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
         const __m512i units = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)));
         const quint64 equal = quint64(_mm512_cmpeq_epi16_mask(units, _mm512_load_si512(prefixes)))
             | quint64(_mm512_cmpeq_epi16_mask(units, _mm512_load_si512(prefixes + 32))) << 32;
-        const quint64 missing = ~equal & lanes;
-        return (missing - 0x0101010101010101ull) & ~missing & 0x8080808080808080ull;
+        return hasLane(~equal & lanes);
     }
 
 private:

@@ -396,8 +396,8 @@ void tst_GrinmarkScan::copiesExactly()
 void tst_GrinmarkScan::comparesPrefixes()
 {
 #ifdef GRINMARK_SCAN_X86
-    if (grinmarkScanTier() < GrinmarkScanTier::Avx512)
-        QSKIP("no AVX-512 here");
+    if (grinmarkScanTier() < GrinmarkScanTier::Avx2)
+        QSKIP("no AVX2 here");
     static const ushort units[] = {'&', 'l', 't', ';', '3', 0, 0xFFFF, 0xD83D};
     QRandomGenerator random(20261231);
     for (int round = 0; round < 4000; ++round) {
@@ -426,11 +426,13 @@ void tst_GrinmarkScan::comparesPrefixes()
             const bool expected = std::any_of(needles.cbegin(), needles.cend(), [&at](const QVector<ushort> &needle) {
                 return std::equal(needle.cbegin(), needle.cend(), at);
             });
-            QCOMPARE(GrinmarkAvx512Tier::mayBegin(at, prefixes.m_units, prefixes.m_lanes), expected);
+            QCOMPARE(GrinmarkAvx2Tier::mayBegin(at, prefixes.m_units, prefixes.m_lanes), expected);
+            if (grinmarkScanTier() >= GrinmarkScanTier::Avx512)
+                QCOMPARE(GrinmarkAvx512Tier::mayBegin(at, prefixes.m_units, prefixes.m_lanes), expected);
         }
     }
 #else
-    QSKIP("no AVX-512 kernels in this build");
+    QSKIP("no vector kernels in this build");
 #endif
 }
 
