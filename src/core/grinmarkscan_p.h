@@ -12,7 +12,7 @@
  * themselves, and their few extra positions are left to the parser, which finds
  * nothing there. The tiers also search tags and entity names for their end, and
  * those from AVX2 on drop the flags of simple tags, so that the parser does not stop
- * there.
+ * there, and compare the needles that begin with "&" with the text at an entity.
  *
  * Header only, so that the tests can run every kernel against the scalar one.
  */
@@ -207,6 +207,15 @@ inline quint64 grinmarkPassTags(quint64 flags, const GrinmarkMarkup &m)
     return (flags & ~(starts | run | (m.m_markup & ~m.m_lt))) | (sum & m.m_goesOn) | open;
 }
 
+// Up to 8 needles' first 8 units (all of a shorter one), for a vector compare: lane l
+// holds one needle, m_lanes has bit 8 * l + k set when its unit k is compared. Unused
+// lanes repeat the first needle.
+struct GrinmarkPrefixes
+{
+    alignas(64) ushort m_units[64] = {};
+    quint64 m_lanes = 0;
+};
+
 // The kernels of one tier, as static functions:
 //   flags(tables, at, lastNext)  bit i set where at[i] may matter, for 64 units, lastNext being
 //                              the successor of the last; at least the bits that the table sets,
@@ -225,15 +234,6 @@ inline quint64 grinmarkPassTags(quint64 flags, const GrinmarkMarkup &m)
 // and, where s_passesTags:
 //   flags(tables, at, lastNext, markup)  the same, and the markup of the 64 units into
 //                              *markup, for grinmarkPassTags
-// Up to 8 needles' first 8 units (all of a shorter one), for a vector compare: lane l
-// holds one needle, m_lanes has bit 8 * l + k set when its unit k is compared. Unused
-// lanes repeat the first needle.
-struct GrinmarkPrefixes
-{
-    alignas(64) ushort m_units[64] = {};
-    quint64 m_lanes = 0;
-};
-
 struct GrinmarkScalarTier
 {
     static constexpr bool s_passesTags = false;
