@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QScopedPointer>
 #include <QVector>
 #include <QtTest>
@@ -340,17 +339,39 @@ static void comparePads(const ushort *data, int length)
 #endif
 }
 
+// A page that no page follows: a read past its end faults.
+class LastPage
+{
+public:
+    LastPage()
+        : m_size(sysconf(_SC_PAGESIZE))
+        , m_pages(static_cast<char *>(
+              mmap(nullptr, size_t(2 * m_size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)))
+    {
+        m_valid = m_pages != MAP_FAILED && mprotect(m_pages + m_size, size_t(m_size), PROT_NONE) == 0;
+    }
+    ~LastPage()
+    {
+        if (m_pages != MAP_FAILED)
+            munmap(m_pages, size_t(2 * m_size));
+    }
+    bool isValid() const { return m_valid; }
+    // the count units that end with the page
+    ushort *last(int count) const { return reinterpret_cast<ushort *>(m_pages + m_size) - count; }
+
+private:
+    const long m_size;
+    char *const m_pages;
+    bool m_valid = false;
+};
+
 void tst_GrinmarkScan::padsShortTexts()
 {
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    char *const pages = static_cast<char *>(
-        mmap(nullptr, size_t(2 * pageSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    QVERIFY(pages != MAP_FAILED);
-    const auto unmap = qScopeGuard([&] { munmap(pages, size_t(2 * pageSize)); });
-    QCOMPARE(mprotect(pages + pageSize, size_t(pageSize), PROT_NONE), 0);
+    const LastPage page;
+    QVERIFY(page.isValid());
     for (int length = 0; length < 64; ++length) {
         QScopedArrayPointer<ushort> exact(new ushort[length]);
-        ushort *const atPageEnd = reinterpret_cast<ushort *>(pages + pageSize) - length;
+        ushort *const atPageEnd = page.last(length);
         for (int i = 0; i < length; ++i)
             exact[i] = atPageEnd[i] = ushort(0x8000 + i);
         comparePads(exact.data(), length);
@@ -370,15 +391,11 @@ void tst_GrinmarkScan::copiesExactly()
 #ifdef GRINMARK_SCAN_X86
     if (grinmarkScanTier() < GrinmarkScanTier::Avx512)
         QSKIP("no AVX-512 here");
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    char *const pages = static_cast<char *>(
-        mmap(nullptr, size_t(2 * pageSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    QVERIFY(pages != MAP_FAILED);
-    const auto unmap = qScopeGuard([&] { munmap(pages, size_t(2 * pageSize)); });
-    QCOMPARE(mprotect(pages + pageSize, size_t(pageSize), PROT_NONE), 0);
+    const LastPage page;
+    QVERIFY(page.isValid());
     const ushort guard = 0xFFFF;
     for (int count = 0; count <= 130; ++count) {
-        ushort *const from = reinterpret_cast<ushort *>(pages + pageSize) - count;
+        ushort *const from = page.last(count);
         for (int i = 0; i < count; ++i)
             from[i] = ushort(0x8000 + i);
         QVector<ushort> to(count + 64, guard);
