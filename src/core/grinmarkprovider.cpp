@@ -134,7 +134,7 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
         for (int i = node.m_firstChild; i < node.m_firstChild + node.m_childCount; ++i) {
             const int at = m_units.at(i) - table.m_base;
             if (at < table.m_size)
-                m_tables[table.m_at + at] = Step{m_nodes.at(i).m_childCount ? i : -1, m_nodes.at(i).m_record};
+                m_tables[table.m_at + at] = stepTo(m_nodes.at(i), i);
         }
     }
     std::fill(std::begin(m_rows), std::end(m_rows), qint16(-1));
@@ -152,7 +152,7 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
         for (int c = first.m_firstChild; c < first.m_firstChild + first.m_childCount; ++c) {
             const Node &second = m_nodes.at(c);
             if (m_units.at(c) < 0x80)
-                m_pairRows[row + m_units.at(c)] = Step{second.m_childCount ? c : -1, second.m_record};
+                m_pairRows[row + m_units.at(c)] = stepTo(second, c);
         }
     }
     std::fill(std::begin(m_pages), std::end(m_pages), qint16(-1));
@@ -214,9 +214,7 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
     m_entityPrefixes = GrinmarkPrefixes();
     for (int lane = 0; m_entities == Entities::Few && lane < 8; ++lane) {
         const QStringView prefix = entityPrefixes.at(lane < entityPrefixes.size() ? lane : 0);
-        for (int k = 0; k < prefix.size(); ++k)
-            m_entityPrefixes.m_units[8 * lane + k] = prefix.at(k).unicode();
-        m_entityPrefixes.m_lanes |= quint64((1u << prefix.size()) - 1) << (8 * lane);
+        m_entityPrefixes.setLane(lane, reinterpret_cast<const ushort *>(prefix.utf16()), int(prefix.size()));
     }
 
     // The pairs come from the tree as it stands: below, a node with a run takes the

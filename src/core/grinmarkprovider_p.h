@@ -63,6 +63,12 @@ struct GrinmarkTrie
         int m_node; // or -1: no such node, or one without children
         int m_record;
     };
+    // the step to `node`, at `index`; one with a run goes on through it, though the
+    // run's last node may have no children
+    static Step stepTo(const Node &node, int index)
+    {
+        return Step{node.m_childCount || node.m_chain ? index : -1, node.m_record};
+    }
     // for each unit of a node's table: the step to its child
     QVector<Step> m_tables;
     // Most walks begin with two units below 0x80, and skip the two widest nodes, the
@@ -159,11 +165,7 @@ struct GrinmarkTrie
                     return Step{-1, -1};
             }
             const int found = childNode(node, unit);
-            if (found < 0)
-                return Step{-1, -1};
-            // a node with a run goes on through it, though the run's end may have no children
-            const Node &next = m_nodes[found];
-            return Step{next.m_childCount || next.m_chain ? found : -1, next.m_record};
+            return found < 0 ? Step{-1, -1} : stepTo(m_nodes[found], found);
         }
 
         // The record of the longest needle that stands at data[pos], or -1; *matched is its length.

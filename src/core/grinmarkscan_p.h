@@ -20,6 +20,7 @@
 #include <QVarLengthArray>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -214,6 +215,13 @@ struct GrinmarkPrefixes
 {
     alignas(64) ushort m_units[64] = {};
     quint64 m_lanes = 0;
+
+    // the count units, at most 8, into the empty lane
+    void setLane(int lane, const ushort *units, int count)
+    {
+        std::copy(units, units + count, m_units + 8 * lane);
+        m_lanes |= quint64((1u << count) - 1) << (8 * lane);
+    }
 };
 
 // The kernels of one tier, as static functions:

@@ -427,8 +427,7 @@ void tst_GrinmarkScan::comparesPrefixes()
         GrinmarkPrefixes prefixes;
         for (int lane = 0; lane < 8; ++lane) {
             const QVector<ushort> &needle = needles.at(lane < needles.size() ? lane : 0);
-            std::copy(needle.cbegin(), needle.cend(), prefixes.m_units + 8 * lane);
-            prefixes.m_lanes |= quint64((1u << needle.size()) - 1) << (8 * lane);
+            prefixes.setLane(lane, needle.constData(), needle.size());
         }
         for (int window = 0; window < 8; ++window) {
             ushort at[8];
