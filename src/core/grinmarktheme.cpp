@@ -206,7 +206,7 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
 using Scan = void (*)(const GrinmarkMatcher &, const ushort *, int, Matches &);
 
 template<bool strict, bool skip>
-static void scanScalar(const GrinmarkMatcher &matcher, const ushort *data, int length, Matches &matches)
+__attribute__((flatten)) static void scanScalar(const GrinmarkMatcher &matcher, const ushort *data, int length, Matches &matches)
 {
     scan<GrinmarkScalarTier, strict, skip>(matcher, data, length, matches);
 }
