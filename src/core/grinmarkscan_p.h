@@ -106,9 +106,7 @@ struct GrinmarkScanTables
     // test() as a number, without a branch
     quint64 testBit(ushort unit, ushort next) const
     {
-        const int row = unit < 0x80 ? unit : 0x80;
-        const int column = next < 0x7F ? next : 0x7F;
-        return (m_first[unit >> 6] >> (unit & 63)) & (m_pairs[row][column >> 6] >> (column & 63)) & 1;
+        return (m_first[unit >> 6] >> (unit & 63)) & pairBit(unit < 0x80 ? unit : 0x80, next);
     }
 
     // Of the flags of the 64 units at `at`, keeps those that test() keeps. One step per
@@ -116,19 +114,39 @@ struct GrinmarkScanTables
     // is flagged often and seldom kept, which a branch would guess wrong now and then.
     quint64 keepPairs(const ushort *at, ushort lastNext, quint64 flags) const
     {
-        quint64 kept = 0;
-        for (; flags; flags &= flags - 1) {
-            const int i = __builtin_ctzll(flags);
-            const ushort *next = i < 63 ? at + i + 1 : &lastNext;
-            kept |= testBit(at[i], *next) << i;
-        }
-        return kept;
+        return keep(at, lastNext, flags, [this](ushort unit, ushort next) { return testBit(unit, next); });
+    }
+
+    // The same where the 64 units are all below 0x80 and only those that m_first has are
+    // flagged: only their pairs are left to look up.
+    quint64 keepAsciiPairs(const ushort *at, ushort lastNext, quint64 flags) const
+    {
+        return keep(at, lastNext, flags, [this](ushort unit, ushort next) { return pairBit(unit, next); });
     }
 
     // Derives the SIMD tables from the pairs; call once they are all added.
     void finish();
 
 private:
+    // the pair's bit of the row, 0 or 1
+    quint64 pairBit(int row, ushort next) const
+    {
+        const int column = next < 0x7F ? next : 0x7F;
+        return (m_pairs[row][column >> 6] >> (column & 63)) & 1;
+    }
+
+    template<typename Bit>
+    static quint64 keep(const ushort *at, ushort lastNext, quint64 flags, Bit bit)
+    {
+        quint64 kept = 0;
+        for (; flags; flags &= flags - 1) {
+            const int i = __builtin_ctzll(flags);
+            const ushort *next = i < 63 ? at + i + 1 : &lastNext;
+            kept |= bit(at[i], *next) << i;
+        }
+        return kept;
+    }
+
     // Of the groups, one per first byte, merges the two whose union adds the least
     // cost, until `count` are left.
     template<typename Group, typename Merged, typename Cost>
@@ -256,9 +274,11 @@ struct GrinmarkScalarTier
         quint64 any = 0;
         for (const quint64 lane : lanes)
             any |= lane;
-        const quint64 flags = !(any & 0xFF80FF80FF80FF80ull)
-            ? shiftIn(at, [&tables](uint unit) { return quint64(tables.m_asciiFirst[unit]); })
-            : shiftIn(at, [&tables](uint unit) { return (tables.m_first[unit >> 6] >> (unit & 63)) & 1; });
+        if (!(any & 0xFF80FF80FF80FF80ull)) {
+            const quint64 flags = shiftIn(at, [&tables](uint unit) { return quint64(tables.m_asciiFirst[unit]); });
+            return tables.keepAsciiPairs(at, lastNext, flags);
+        }
+        const quint64 flags = shiftIn(at, [&tables](uint unit) { return (tables.m_first[unit >> 6] >> (unit & 63)) & 1; });
         return tables.keepPairs(at, lastNext, flags);
     }
 
@@ -339,8 +359,13 @@ struct GrinmarkSse2Tier
             return GrinmarkScalarTier::flags(tables, at, lastNext);
         __m128i units[4];
         __m128i hits[4];
+        __m128i any = _mm_setzero_si128();
         for (int block = 0; block < 4; ++block) {
-            units[block] = bytes(at + 16 * block);
+            const auto load = [at](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + i)); };
+            const __m128i low = load(16 * block);
+            const __m128i high = load(16 * block + 8);
+            any = _mm_or_si128(any, _mm_or_si128(low, high));
+            units[block] = _mm_packs_epi16(low, high);
             hits[block] = _mm_setzero_si128();
         }
         for (int k = 0; k < count; ++k) {
@@ -351,6 +376,10 @@ struct GrinmarkSse2Tier
         quint64 flags = 0;
         for (int block = 0; block < 4; ++block)
             flags |= quint64(unsigned(_mm_movemask_epi8(hits[block]))) << (16 * block);
+        // in a block of ASCII, saturation left every unit as it was
+        const __m128i above = _mm_and_si128(any, _mm_set1_epi16(short(0xFF80)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) == 0xFFFF)
+            return tables.keepAsciiPairs(at, lastNext, flags);
         return tables.keepPairs(at, lastNext, flags);
     }
 
