@@ -117,8 +117,8 @@ struct GrinmarkScanTables
         return keep(at, lastNext, flags, [this](ushort unit, ushort next) { return testBit(unit, next); });
     }
 
-    // The same where the 64 units are all below 0x80 and only those that m_first has are
-    // flagged: only their pairs are left to look up.
+    // The same where the 64 units are all below 0x80: a row below 0x80 has bits only
+    // for a unit that m_first has, so the pairs alone need looking up.
     quint64 keepAsciiPairs(const ushort *at, ushort lastNext, quint64 flags) const
     {
         return keep(at, lastNext, flags, [this](ushort unit, ushort next) { return pairBit(unit, next); });
