@@ -206,7 +206,8 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
 using Scan = void (*)(const GrinmarkMatcher &, const ushort *, int, Matches &);
 
 template<bool strict, bool skip>
-__attribute__((flatten)) static void scanScalar(const GrinmarkMatcher &matcher, const ushort *data, int length, Matches &matches)
+__attribute__((flatten)) static void scanScalar(const GrinmarkMatcher &matcher, const ushort *data, int length,
+                                                Matches &matches)
 {
     scan<GrinmarkScalarTier, strict, skip>(matcher, data, length, matches);
 }
@@ -256,36 +257,21 @@ static inline void prefetchLines(const QChar *text, int size)
 // `to`, which has room for exactly that.
 using Assemble = void (*)(const GrinmarkMatcher &, const Matches &, const QChar *, int, QChar *);
 
-static void assembleScalar(const GrinmarkMatcher &matcher, const Matches &matches, const QChar *from, int size, QChar *to)
+// One loop for every tier: copy(to, from, count) copies the pieces, and with askAhead
+// the elements are asked for a few matches ahead of their copy. Inlined, so that the
+// copies are inlined too.
+template<bool askAhead, typename Copy>
+__attribute__((always_inline)) static inline void assemble(const GrinmarkMatcher &matcher, const Matches &matches,
+                                                           const QChar *from, int size, QChar *to, Copy copy)
 {
     int cursor = 0;
-    // The elements of a large theme are seldom in the cache either: each is asked for
-    // a few matches ahead of its copy.
     const int count = matches.size();
     for (int k = 0; k < count; ++k) {
-        const GrinmarkMatcher::Element ahead = matcher.m_elements[matches[std::min(k + 6, count - 1)].record];
-        prefetchLines<0, 2>(ahead.m_text, ahead.m_size);
+        if (askAhead) {
+            const GrinmarkMatcher::Element ahead = matcher.m_elements[matches[std::min(k + 6, count - 1)].record];
+            prefetchLines<0, 2>(ahead.m_text, ahead.m_size);
+        }
         const Match &m = matches[k];
-        std::memcpy(to, from + cursor, (m.pos - cursor) * sizeof(QChar));
-        to += m.pos - cursor;
-        const GrinmarkMatcher::Element element = matcher.m_elements[m.record];
-        std::memcpy(to, element.m_text, element.m_size * sizeof(QChar));
-        to += element.m_size;
-        cursor = m.pos + m.length;
-    }
-    std::memcpy(to, from + cursor, (size - cursor) * sizeof(QChar));
-}
-
-#ifdef GRINMARK_SCAN_X86
-// The same with the tier's copies. Asking for the elements ahead made it slower here.
-GRINMARK_AVX512 static void assembleAvx512(const GrinmarkMatcher &matcher, const Matches &matches, const QChar *from,
-                                           int size, QChar *to)
-{
-    const auto copy = [](QChar *to, const QChar *from, int count) GRINMARK_AVX512 {
-        GrinmarkAvx512Tier::copy(reinterpret_cast<ushort *>(to), reinterpret_cast<const ushort *>(from), count);
-    };
-    int cursor = 0;
-    for (const Match &m : matches) {
         copy(to, from + cursor, m.pos - cursor);
         to += m.pos - cursor;
         const GrinmarkMatcher::Element element = matcher.m_elements[m.record];
@@ -294,6 +280,24 @@ GRINMARK_AVX512 static void assembleAvx512(const GrinmarkMatcher &matcher, const
         cursor = m.pos + m.length;
     }
     copy(to, from + cursor, size - cursor);
+}
+
+// The elements of a large theme are seldom in the cache either: they are asked for ahead.
+static void assembleScalar(const GrinmarkMatcher &matcher, const Matches &matches, const QChar *from, int size, QChar *to)
+{
+    assemble<true>(matcher, matches, from, size, to, [](QChar *to, const QChar *from, int count) {
+        std::memcpy(to, from, count * sizeof(QChar));
+    });
+}
+
+#ifdef GRINMARK_SCAN_X86
+// With the tier's copies. Asking for the elements ahead made it slower here.
+GRINMARK_AVX512 static void assembleAvx512(const GrinmarkMatcher &matcher, const Matches &matches, const QChar *from,
+                                           int size, QChar *to)
+{
+    assemble<false>(matcher, matches, from, size, to, [](QChar *to, const QChar *from, int count) GRINMARK_AVX512 {
+        GrinmarkAvx512Tier::copy(reinterpret_cast<ushort *>(to), reinterpret_cast<const ushort *>(from), count);
+    });
 }
 #endif
 
