@@ -9,6 +9,7 @@
 // emoticons in memory.
 //
 //   bench_parse [--megabytes N] [--reps N] [--rounds N] [--only CONFIG] [--no-check] [--no-load]
+//               [--warm-up SECONDS]   the processor kept busy first (2 s)
 //   bench_parse --callgrind CONFIG [--repeat N]   N passes (1) of the library alone, for
 //       valgrind --tool=callgrind --instr-atstart=no bench_parse --callgrind common-whole-relaxed
 // CONFIG is theme-text-mode, e.g. large-message-strict, or "load" for the loading alone.
@@ -33,6 +34,7 @@
 #include <functional>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
@@ -56,6 +58,7 @@ struct Options
     int repeat = 1;
     bool check = true;
     bool load = true;
+    double warmUp = 2;
 };
 
 struct Config
@@ -275,6 +278,25 @@ static double seconds(const std::function<void()> &run)
     timer.start();
     run();
     return timer.nsecsElapsed() / 1e9;
+}
+
+// Keeps the processor busy for a while before the first measurement. A virtual machine's
+// processor here ran at about two thirds of its speed for the first second or two of
+// load, which the first configurations measured and the later ones did not.
+static void warmUp(double forSeconds)
+{
+    std::vector<ushort> text(1 << 19);
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = ushort(' ' + i * 7919 % 90);
+    volatile quint64 sink = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.nsecsElapsed() < forSeconds * 1e9) {
+        quint64 sum = 0;
+        for (const ushort unit : text)
+            sum += unit * 3 >> 2;
+        sink = sink + sum;
+    }
 }
 
 static double median(QVector<double> values)
@@ -537,9 +559,11 @@ int main(int argc, char **argv)
             options.check = false;
         else if (arg == QLatin1String("--no-load"))
             options.load = false;
+        else if (arg == QLatin1String("--warm-up"))
+            options.warmUp = value.toDouble(), ++i;
         else {
             std::fprintf(stderr, "usage: bench_parse [--megabytes N] [--reps N] [--rounds N] [--only CONFIG] "
-                                 "[--no-check] [--no-load] | --callgrind CONFIG [--repeat N]\n");
+                                 "[--no-check] [--no-load] [--warm-up SECONDS] | --callgrind CONFIG [--repeat N]\n");
             return 2;
         }
     }
@@ -551,6 +575,7 @@ int main(int argc, char **argv)
         measureHugeTheme();
         return 0;
     }
+    warmUp(options.warmUp);
     bool same = true;
     const bool child = !options.only.isEmpty();
     for (const bool large : {false, true}) {
@@ -588,7 +613,8 @@ int main(int argc, char **argv)
         QStringList childArgs = {QStringLiteral("--only"), QStringLiteral("common-whole-relaxed"),
                                  QStringLiteral("--megabytes"), QString::number(options.megabytes),
                                  QStringLiteral("--reps"), QString::number(options.reps),
-                                 QStringLiteral("--rounds"), QString::number(options.rounds)};
+                                 QStringLiteral("--rounds"), QString::number(options.rounds),
+                                 QStringLiteral("--warm-up"), QString::number(options.warmUp)};
         if (!options.check)
             childArgs << QStringLiteral("--no-check");
         process.start(QCoreApplication::applicationFilePath(), childArgs);
