@@ -147,12 +147,12 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
             continue;
         m_rows[unit] = qint16(m_pairRows.size() / s_rowSize);
         const int row = m_pairRows.size();
-        m_pairRows.insert(row, s_rowSize, Step{-1, -1});
-        m_pairRows[row + 0x80] = Step{f, first.m_record};
+        m_pairRows.insert(row, s_rowSize, PairStep());
+        m_pairRows[row + 0x80] = PairStep{f, first.m_record, -1, 0, 0};
         for (int c = first.m_firstChild; c < first.m_firstChild + first.m_childCount; ++c) {
-            const Node &second = m_nodes.at(c);
+            const Step step = stepTo(m_nodes.at(c), c);
             if (m_units.at(c) < 0x80)
-                m_pairRows[row + m_units.at(c)] = stepTo(second, c);
+                m_pairRows[row + m_units.at(c)] = PairStep{step.m_node, step.m_record, 0, 0, 0};
         }
     }
     std::fill(std::begin(m_pages), std::end(m_pages), qint16(-1));
@@ -232,10 +232,30 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
         node.m_children = end.m_children;
         node.m_runRecord = end.m_record;
     }
+    // The third units' steps, from the tree as it now stands, with its runs.
+    m_thirds = {Step{-1, -1}};
+    for (PairStep &step : m_pairRows) {
+        if (step.m_node < 0 || step.m_third < 0)
+            continue;
+        const Node &node = m_nodes.at(step.m_node);
+        const int low = node.m_chain ? 0 : m_units.at(node.m_firstChild);
+        const int high = node.m_chain ? 0x80 : m_units.at(node.m_firstChild + node.m_childCount - 1);
+        if (high - low >= 0x80) {
+            step.m_third = -1;
+            continue;
+        }
+        step.m_third = m_thirds.size();
+        step.m_thirdBase = ushort(low);
+        step.m_thirdSize = ushort(high - low + 1);
+        m_thirds.insert(m_thirds.size(), step.m_thirdSize + 1, Step{-1, -1});
+        for (int c = node.m_firstChild; c < node.m_firstChild + node.m_childCount; ++c)
+            m_thirds[step.m_third + m_units.at(c) - low] = stepTo(m_nodes.at(c), c);
+    }
     m_nodes.squeeze();
     m_units.squeeze();
     m_tables.squeeze();
     m_pairRows.squeeze();
+    m_thirds.squeeze();
     m_pageNodes.squeeze();
     m_chains.squeeze();
 }

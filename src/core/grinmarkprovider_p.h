@@ -76,7 +76,20 @@ struct GrinmarkTrie
     // row holds a step for each second unit, then the first unit's own.
     static constexpr int s_rowSize = 0x81;
     qint16 m_rows[0x80];
-    QVector<Step> m_pairRows;
+    // A pair's step also finds the third unit's, in m_thirds, without a load of the
+    // node: from m_third on, for the units from m_thirdBase on, m_thirdSize of them and
+    // then one without a child. m_third is -1 where the walk goes on through the node
+    // instead: a node with a run, or whose children lie far apart.
+    struct PairStep
+    {
+        int m_node = -1;
+        int m_record = -1;
+        int m_third = 0; // the step to no child
+        ushort m_thirdBase = 0;
+        ushort m_thirdSize = 0;
+    };
+    QVector<PairStep> m_pairRows;
+    QVector<Step> m_thirds;
     // A walk from a unit from 0x80 on finds its first node by two look-ups, not by a
     // search among the root's children: the page of the unit's high byte, or -1, and
     // in the page's 256 entries, the node or -1.
@@ -108,7 +121,8 @@ struct GrinmarkTrie
         const ushort *m_units;
         const Step *m_tables;
         const qint16 *m_rows;
-        const Step *m_pairRows;
+        const PairStep *m_pairRows;
+        const Step *m_thirds;
         const qint16 *m_pages;
         const int *m_pageNodes;
         const ushort *m_chains;
@@ -168,6 +182,14 @@ struct GrinmarkTrie
             return found < 0 ? Step{-1, -1} : stepTo(m_nodes[found], found);
         }
 
+        // *record and *end become found and at, without a branch, where found is a record
+        static void take(int found, int at, int *record, int *end)
+        {
+            const int keep = found >> 31; // -1 where found is none
+            *record = (found & ~keep) | (*record & keep);
+            *end = (at & ~keep) | (*end & keep);
+        }
+
         // The record of the longest needle that stands at data[pos], or -1; *matched is its length.
         int longest(const ushort *data, int pos, int length, int *matched) const
         {
@@ -178,20 +200,31 @@ struct GrinmarkTrie
             int i = pos + 1;
             const int row = first < 0x80 ? m_rows[first] : -1;
             if (row >= 0) {
-                const Step *pairs = m_pairRows + row * s_rowSize;
+                const PairStep *pairs = m_pairRows + row * s_rowSize;
                 record = pairs[0x80].m_record;
                 if (i < length && data[i] < 0x80) {
-                    const Step step = pairs[data[i]];
-                    if (step.m_record >= 0) {
-                        record = step.m_record;
-                        end = i + 1;
-                    }
-                    if (step.m_node < 0) {
+                    const PairStep step = pairs[data[i]];
+                    // Chat text mixes needles of two units and of three: which one
+                    // stands is taken without a branch, which would be guessed wrong
+                    // about every other time.
+                    take(step.m_record, i + 1, &record, &end);
+                    ++i;
+                    if (step.m_third >= 0 && i < length) {
+                        const unsigned at = unsigned(data[i] - step.m_thirdBase);
+                        const Step third = m_thirds[step.m_third + (at < step.m_thirdSize ? at : step.m_thirdSize)];
+                        take(third.m_record, i + 1, &record, &end);
+                        if (third.m_node < 0) {
+                            *matched = end - pos;
+                            return record;
+                        }
+                        node = third.m_node;
+                        ++i;
+                    } else if (step.m_node < 0) {
                         *matched = end - pos;
                         return record;
+                    } else {
+                        node = step.m_node;
                     }
-                    node = step.m_node;
-                    ++i;
                 } else {
                     node = pairs[0x80].m_node;
                 }
@@ -242,7 +275,7 @@ struct GrinmarkTrie
     Walker walker() const
     {
         return Walker{m_nodes.constData(), m_units.constData(), m_tables.constData(), m_rows, m_pairRows.constData(),
-                      m_pages, m_pageNodes.constData(), m_chains.constData()};
+                      m_thirds.constData(), m_pages, m_pageNodes.constData(), m_chains.constData()};
     }
 
     // needles: the texts with their records, in the order added; the pairs of units

@@ -464,6 +464,13 @@ void tst_GrinmarkTheme::walksAlongRuns_data()
     row("runs after runs",
         {QStringLiteral("ka:"), QStringLiteral("kalo:"), QStringLiteral("kalomi:"), QStringLiteral("kami:")},
         "kalomi:kalo:kami:kalom:ka:");
+    row("a third unit after a pair, to a text, a run or more",
+        {QStringLiteral(":-)"), QStringLiteral(":-(x"), QStringLiteral(":-(xyz"), QStringLiteral(":-"), QStringLiteral(":)"),
+         QStringLiteral(":-*"), QStringLiteral(":'-(")},
+        ":-(xy:-(x:-):-:-*:-(xyz:):'-:'-(:-(");
+    QTest::newRow("third units far apart")
+        << QStringList{QStringLiteral("abé"), QStringLiteral("abc"), QStringLiteral("ab")}
+        << QStringLiteral("abcabéababc");
     // every unit after an "(": a table of all of them would be one entry too long
     QStringList everyUnit;
     for (uint unit = 0; unit <= 0xFFFF; ++unit)
