@@ -12,7 +12,8 @@
  * themselves, and their few extra positions are left to the parser, which finds
  * nothing there. The tiers also search tags and entity names for their end, and
  * those from AVX2 on drop the flags of simple tags, so that the parser does not stop
- * there, and compare the needles that begin with "&" with the text at an entity.
+ * there, keep the markup they found for the searches in other tags and links, and
+ * compare the needles that begin with "&" with the text at an entity.
  *
  * Header only, so that the tests can run every kernel against the scalar one.
  */
@@ -199,6 +200,7 @@ struct GrinmarkMarkup
     quint64 m_goesOn = 0; // < " ', after which a tag goes on
     quint64 m_lt = 0; // <
     quint64 m_tags = 0; // < not followed by a, which would make it a link
+    quint64 m_quote = 0; // "
 };
 
 // Of the flags of 64 units, drops the tags that the parser would pass over in one step,
@@ -614,8 +616,10 @@ private:
             if (withMarkup) {
                 const __m256i b = units[half];
                 const __m256i lt = equal(b, '<');
-                const __m256i goesOn = _mm256_or_si256(lt, _mm256_or_si256(equal(b, '"'), equal(b, '\'')));
+                const __m256i quote = equal(b, '"');
+                const __m256i goesOn = _mm256_or_si256(lt, _mm256_or_si256(quote, equal(b, '\'')));
                 const int shift = 32 * half;
+                markup->m_quote |= bits(quote) << shift;
                 markup->m_markup |= bits(_mm256_or_si256(goesOn, equal(b, '>'))) << shift;
                 markup->m_goesOn |= bits(goesOn) << shift;
                 markup->m_lt |= bits(lt) << shift;
@@ -709,7 +713,9 @@ private:
                                                     lookUp(set.m_next, set.m_nextAbove, after));
         if (withMarkup) {
             const quint64 lt = equal(b, '<');
-            const quint64 goesOn = lt | equal(b, '"') | equal(b, '\'');
+            const quint64 quote = equal(b, '"');
+            const quint64 goesOn = lt | quote | equal(b, '\'');
+            markup->m_quote = quote;
             markup->m_markup = goesOn | equal(b, '>');
             markup->m_goesOn = goesOn;
             markup->m_lt = lt;
@@ -783,15 +789,74 @@ public:
         }
     }
 
+    // The tier's searches, from the markup that the kernel found in the window where it
+    // has it: a bit test in place of a loop over the text, whose end on data would be
+    // guessed wrong about once a search.
+    int findMarkup(int from) const
+    {
+        return search(from, [](const Masks &m) { return m.m_markup; },
+                      [this](int at) { return Tier::findMarkup(m_data, at, m_length); });
+    }
+
+    // Only "<" and the quotes are looked up in the markup.
+    int find(int from, ushort unit) const
+    {
+        const auto text = [this, unit](int at) { return Tier::find(m_data, at, m_length, unit); };
+        switch (unit) {
+        case '<':
+            return search(from, [](const Masks &m) { return m.m_lt; }, text);
+        case '"':
+            return search(from, [](const Masks &m) { return m.m_quote; }, text);
+        case '\'':
+            return search(from, [](const Masks &m) { return m.m_apostrophe; }, text);
+        default:
+            return text(from);
+        }
+    }
+
 private:
     static constexpr int s_window = 8;
 
-    quint64 kernel(const ushort *at, ushort lastNext) const
+    // a block's markup, for the searches
+    struct Masks
+    {
+        quint64 m_markup;
+        quint64 m_lt;
+        quint64 m_quote;
+        quint64 m_apostrophe;
+
+        Masks operator>>(int shift) const
+        {
+            return Masks{m_markup >> shift, m_lt >> shift, m_quote >> shift, m_apostrophe >> shift};
+        }
+    };
+
+    template<typename Pick, typename Text>
+    int search(int from, Pick pick, Text text) const
+    {
+        if (passesTags() && from >= m_start && from < m_end) {
+            const int offset = from - m_start;
+            int block = offset >> 6;
+            const quint64 bits = pick(m_masks[block]) >> (offset & 63);
+            if (bits)
+                return from + __builtin_ctzll(bits);
+            while (++block < m_count) {
+                if (const quint64 later = pick(m_masks[block]))
+                    return m_start + 64 * block + __builtin_ctzll(later);
+            }
+            from = m_end;
+        }
+        return text(from);
+    }
+
+    quint64 kernel(const ushort *at, ushort lastNext, Masks *masks) const
     {
         if constexpr (Tier::s_passesTags && !exact) {
             if (passesTags()) {
                 GrinmarkMarkup markup;
                 const quint64 flags = Tier::flags(m_tables, at, lastNext, &markup);
+                *masks = Masks{markup.m_markup, markup.m_lt, markup.m_quote,
+                               markup.m_goesOn & ~(markup.m_lt | markup.m_quote)};
                 return grinmarkPassTags(flags, markup);
             }
         }
@@ -808,12 +873,15 @@ private:
             m_end = from + 64 * s_window;
             for (int at = from; count < s_window; at += 64) {
                 if (at + 64 < m_length) {
-                    m_blocks[count++] = kernel(m_data + at, m_data[at + 64]);
+                    m_blocks[count] = kernel(m_data + at, m_data[at + 64], &m_masks[count]);
+                    ++count;
                     continue;
                 }
                 // The rest is in the last block, which ends with the text, the last unit
                 // followed by 0: one fill for all of a message that the window holds.
-                m_blocks[count++] = kernel(m_data + m_length - 64, 0) >> (at + 64 - m_length);
+                m_blocks[count] = kernel(m_data + m_length - 64, 0, &m_masks[count]) >> (at + 64 - m_length);
+                m_masks[count] = m_masks[count] >> (at + 64 - m_length);
+                ++count;
                 m_end = m_length;
                 break;
             }
@@ -822,7 +890,7 @@ private:
             // The last block ends with the text, the last unit followed by 0.
             m_end = m_length;
             m_base = m_length - 64;
-            m_blocks[0] = kernel(m_data + m_base, 0) & (~quint64(0) << (from - m_base));
+            m_blocks[0] = kernel(m_data + m_base, 0, &m_masks[0]) & (~quint64(0) << (from - m_base));
             m_count = 1;
         } else {
             // a short text goes through the kernel from a copy padded with zeros
@@ -830,18 +898,21 @@ private:
             Tier::pad(m_data, m_length, padded);
             m_end = m_length;
             m_base = 0;
-            m_blocks[0] = kernel(padded, 0) & (~quint64(0) >> (64 - m_length)) & (~quint64(0) << from);
+            m_blocks[0] = kernel(padded, 0, &m_masks[0]) & (~quint64(0) >> (64 - m_length)) & (~quint64(0) << from);
             m_count = 1;
         }
         m_blocks[m_count] = 0;
         m_flags = m_blocks[0];
+        m_start = m_base;
     }
 
     const GrinmarkScanTables &m_tables;
     const ushort *m_data;
     int m_length;
-    // the units of block m_block of the window begin at m_base
+    // the units of block m_block of the window begin at m_base, those of its first at
+    // m_start; it ends at m_end
     int m_base = 0;
+    int m_start = 0;
     int m_end = 0;
     int m_block = 0;
     int m_count = 0;
@@ -849,6 +920,8 @@ private:
     quint64 m_flags = 0;
     // the window's blocks, then a 0 to take in place of one past its last
     quint64 m_blocks[s_window + 1];
+    // their markup, where the kernel passes over tags
+    Masks m_masks[s_window];
 };
 
 enum class GrinmarkScanTier {

@@ -59,11 +59,12 @@ static inline bool opensValue(const ushort *data, int pos, int tagStart)
 // not end; tagStart is at or before the tag's "<". "<a" in a tag starts a link, and a
 // tag whose last character before ">" is "a" ends it. A ">" in a quoted value does not
 // end the tag: the text after it would become live markup once an element is put in.
-template<typename Tier>
-static inline int passRestOfTag(const ushort *data, int i, int length, int tagStart, bool *inLink)
+template<typename Search>
+static inline int passRestOfTag(const Search &search, const ushort *data, int i, int length, int tagStart,
+                                bool *inLink)
 {
     for (;;) {
-        i = Tier::findMarkup(data, i, length);
+        i = search.findMarkup(i);
         if (i >= length)
             return length;
         const ushort c = data[i];
@@ -76,7 +77,7 @@ static inline int passRestOfTag(const ushort *data, int i, int length, int tagSt
             if (i + 1 < length && data[i + 1] == 'a')
                 *inLink = true;
         } else if (opensValue(data, i, tagStart)) {
-            i = Tier::find(data, i + 1, length, c);
+            i = search.find(i + 1, c);
             if (i >= length)
                 return length;
         }
@@ -85,12 +86,12 @@ static inline int passRestOfTag(const ushort *data, int i, int length, int tagSt
 }
 
 // From the "<" at pos
-template<typename Tier>
-static inline int passTag(const ushort *data, int pos, int length, bool *inLink)
+template<typename Search>
+static inline int passTag(const Search &search, const ushort *data, int pos, int length, bool *inLink)
 {
     if (pos + 1 < length && data[pos + 1] == 'a')
         *inLink = true;
-    return passRestOfTag<Tier>(data, pos + 1, length, pos, inLink);
+    return passRestOfTag(search, data, pos + 1, length, pos, inLink);
 }
 
 // Whether a needle may begin at the "&" at pos: false only where none can, as for most
@@ -130,9 +131,9 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
     int pos = 0;
     while (pos < length) {
         if (inLink) {
-            pos = Tier::find(data, pos, length, '<');
+            pos = candidates.find(pos, '<');
             if (pos < length)
-                pos = passTag<Tier>(data, pos, length, &inLink);
+                pos = passTag(candidates, data, pos, length, &inLink);
             continue;
         }
         if (!inEntity) {
@@ -142,7 +143,7 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
             if (skip && (data[pos] == '"' || data[pos] == '\'') && candidates.passesTags()) {
                 // The walk back from the quote for a "=" stops at the tag's "<" anyway,
                 // so 0 will do as the tag's start.
-                pos = passRestOfTag<Tier>(data, pos, length, 0, &inLink);
+                pos = passRestOfTag(candidates, data, pos, length, 0, &inLink);
                 continue;
             }
         }
@@ -150,7 +151,7 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
         if (skip) {
             if (c == '<') {
                 inEntity = false;
-                pos = passTag<Tier>(data, pos, length, &inLink);
+                pos = passTag(candidates, data, pos, length, &inLink);
                 continue;
             }
             if (c == '&')

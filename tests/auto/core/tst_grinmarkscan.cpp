@@ -91,6 +91,7 @@ static GrinmarkMarkup markupOf(const ushort *at, ushort lastNext)
         m.m_goesOn |= quint64(goesOn) << i;
         m.m_lt |= quint64(c == '<') << i;
         m.m_tags |= quint64(c == '<' && (i < 63 ? at[i + 1] : lastNext) != 'a') << i;
+        m.m_quote |= quint64(c == '"') << i;
     }
     return m;
 }
@@ -111,6 +112,7 @@ static void compareMarkup(const GrinmarkScanTables &tables, QVector<ushort> text
         QCOMPARE(markup.m_goesOn, expected.m_goesOn);
         QCOMPARE(markup.m_lt, expected.m_lt);
         QCOMPARE(markup.m_tags, expected.m_tags);
+        QCOMPARE(markup.m_quote, expected.m_quote);
     }
 }
 #endif
@@ -164,6 +166,7 @@ private Q_SLOTS:
     void kernelsAgree();
     void bytesInBucketsOfTheirOwn();
     void passesTags();
+    void searchesTheWindow();
     void tierFromEnvironment();
     void padsShortTexts();
     void copiesExactly();
@@ -294,6 +297,57 @@ void tst_GrinmarkScan::passesTags()
         const quint64 flags = random.generate64();
         QCOMPARE(grinmarkPassTags(flags, markupOf(at, lastNext)), passTagsPlainly(flags, at, lastNext));
     }
+}
+
+#ifdef GRINMARK_SCAN_X86
+// The candidates' searches against the tier's, from each position of a markup-heavy
+// text, after the candidates have flagged it a window at a time from a random point.
+template<typename Tier>
+static void compareWindowSearches(const GrinmarkScanTables &tables, const QVector<ushort> &text, int from)
+{
+    QScopedArrayPointer<ushort> data(new ushort[text.size()]);
+    std::copy(text.cbegin(), text.cend(), data.data());
+    const int length = text.size();
+    GrinmarkCandidates<Tier, false> candidates(tables, data.data(), length);
+    candidates.next(from);
+    for (int at = 0; at <= length; ++at) {
+        QCOMPARE(candidates.findMarkup(at), GrinmarkScalarTier::findMarkup(data.data(), at, length));
+        for (const ushort unit : {ushort('<'), ushort('"'), ushort('\''), ushort('x')})
+            QCOMPARE(candidates.find(at, unit), GrinmarkScalarTier::find(data.data(), at, length, unit));
+    }
+}
+#endif
+
+void tst_GrinmarkScan::searchesTheWindow()
+{
+#ifdef GRINMARK_SCAN_X86
+    const GrinmarkScanTier best = grinmarkScanTier();
+    if (best < GrinmarkScanTier::Avx2)
+        QSKIP("no kernel here passes over tags");
+    static const ushort units[] = {'<', '>', '"', '\'', 'a', 'x', ' ', ':', 0xE9};
+    GrinmarkScanTables tables;
+    tables.addPair(':', ')');
+    tables.addFirst('<');
+    tables.finish();
+    tables.m_passTags = true;
+    QRandomGenerator random(20270104);
+    // shorter than a block, within one window, and longer than one
+    for (const int size : {0, 1, 40, 64, 65, 130, 511, 512, 513, 1400}) {
+        for (int round = 0; round < 6; ++round) {
+            QVector<ushort> text(size);
+            for (ushort &unit : text)
+                unit = units[random.bounded(int(sizeof units / sizeof *units))];
+            const int from = size ? int(random.bounded(size)) : 0;
+            compareWindowSearches<GrinmarkAvx2Tier>(tables, text, from);
+            if (best >= GrinmarkScanTier::Avx512)
+                compareWindowSearches<GrinmarkAvx512Tier>(tables, text, from);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+#else
+    QSKIP("no kernel here passes over tags");
+#endif
 }
 
 void tst_GrinmarkScan::tierFromEnvironment()
