@@ -815,7 +815,8 @@ public:
     }
 
 private:
-    static constexpr int s_window = 8;
+    // 1024 units: with the markup kept for the searches, 8 blocks were a few percent slower
+    static constexpr int s_window = 16;
 
     // a block's markup, for the searches
     struct Masks
