@@ -659,15 +659,22 @@ struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
         _mm512_storeu_si512(padded + 32, _mm512_maskz_loadu_epi16(high, data + 32));
     }
 
-    // 32 units a step, then the rest in one masked step, whose lanes that are off neither
+    // 64 units a step, then the rest in two masked steps, whose lanes that are off neither
     // fault nor store: no call, and no branch on the size but the loop's. The pieces of
-    // a parse's result run from none to a few hundred units, where this beat memcpy.
+    // a parse's result run from none to a few hundred units, where this beat memcpy. Most
+    // elements take one step and the rest, whatever their size, so the loop's end is
+    // guessed right for them; by 32 units it was not.
     GRINMARK_AVX512 static void copy(ushort *to, const ushort *from, int count)
     {
-        for (; count > 32; count -= 32, to += 32, from += 32)
+        for (; count > 64; count -= 64, to += 64, from += 64) {
             _mm512_storeu_si512(to, _mm512_loadu_si512(from));
-        const __mmask32 rest = __mmask32((quint64(1) << count) - 1);
-        _mm512_mask_storeu_epi16(to, rest, _mm512_maskz_loadu_epi16(rest, from));
+            _mm512_storeu_si512(to + 32, _mm512_loadu_si512(from + 32));
+        }
+        const quint64 rest = count == 64 ? ~quint64(0) : (quint64(1) << count) - 1;
+        const __mmask32 low = __mmask32(rest);
+        const __mmask32 high = __mmask32(rest >> 32);
+        _mm512_mask_storeu_epi16(to, low, _mm512_maskz_loadu_epi16(low, from));
+        _mm512_mask_storeu_epi16(to + 32, high, _mm512_maskz_loadu_epi16(high, from + 32));
     }
 
     // The 8 units four times over against four lanes at once. A lane stands when the
