@@ -238,9 +238,10 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
         if (step.m_node < 0 || step.m_third < 0)
             continue;
         const Node &node = m_nodes.at(step.m_node);
+        // a run's last node may have no children at all
         const int low = node.m_chain ? 0 : m_units.at(node.m_firstChild);
-        const int high = node.m_chain ? 0x80 : m_units.at(node.m_firstChild + node.m_childCount - 1);
-        if (high - low >= 0x80) {
+        const int high = node.m_chain ? 0 : m_units.at(node.m_firstChild + node.m_childCount - 1);
+        if (node.m_chain || high - low >= 0x80) {
             step.m_third = -1;
             continue;
         }
