@@ -495,20 +495,25 @@ static bool measure(const Theme &theme, const Corpus &c, const Config &config, c
         });
     };
 
-    // The rows take turns within each rep, so that a busy spell of the machine hits
-    // all three alike; a round keeps each row's best rep.
+    // A row's reps run back to back, as its first rep leaves the caches as the row's
+    // work needs them: taking turns rep by rep timed the library right after the
+    // regex, which on the large theme had pushed its tables out of the caches, so
+    // that its best rep was a cold one. The rows of a round run within a second of
+    // one another, so a busy spell of the machine still hits all three alike.
+    const auto bestOf = [&](const std::function<void()> &run) {
+        double least = 1e30;
+        // the slow regex of the large theme: one rep of more than 0.2 s is enough
+        for (int rep = 0; rep < options.reps && (rep == 0 || least < 0.2); ++rep)
+            least = std::min(least, seconds(run));
+        return least;
+    };
     QVector<double> library, regexRate, floorRate, toRegex, toFloor;
     double best = 1e30;
     const double mb = c.whole.size() * 2 / 1e6;
     for (int round = 0; round < options.rounds; ++round) {
-        double lib = 1e30, re = 1e30, fl = 1e30;
-        for (int rep = 0; rep < options.reps; ++rep) {
-            lib = std::min(lib, seconds(runLibrary));
-            // the slow regex of the large theme: its first rep is best enough
-            if (rep == 0 || re < 0.2)
-                re = std::min(re, seconds(runRegex));
-            fl = std::min(fl, seconds(runFloor));
-        }
+        const double lib = bestOf(runLibrary);
+        const double re = bestOf(runRegex);
+        const double fl = bestOf(runFloor);
         best = std::min(best, lib);
         library << mb / lib;
         regexRate << mb / re;
