@@ -305,6 +305,10 @@ void GrinmarkProviderPrivate::rebuildMatcher() const
         return n.first.contains(QLatin1Char('<')) || first == QLatin1Char('>') || first == QLatin1Char('"')
             || first == QLatin1Char('\'');
     });
+    matcher->m_htmlScan.m_spacedOnly = std::none_of(escaped.cbegin(), escaped.cend(), [](const QPair<QStringView, int> &n) {
+        const QChar first = n.first.at(0);
+        return first == QLatin1Char('>') || first.isSpace();
+    });
     matcher->m_htmlScan.finish();
 
     m_matcher.reset(matcher.take());

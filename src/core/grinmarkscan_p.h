@@ -82,6 +82,11 @@ struct GrinmarkScanTables
     // Whether the kernels that can may pass over tags themselves (see grinmarkPassTags):
     // set for markup where no needle has a "<" or begins with a ">" or a quote.
     bool m_passTags = false;
+    // Whether a strict parse, where an emoticon must follow a space or ">", may drop the
+    // flags of units that follow neither: set where no needle begins with one. After a
+    // match the previous unit is the needle's first, after an entity one of its name's,
+    // and so never one that separates either.
+    bool m_spacedOnly = false;
 
     GrinmarkScanTables() { m_pairs[0x80][0] = m_pairs[0x80][1] = ~quint64(0); }
 
@@ -262,10 +267,14 @@ struct GrinmarkPrefixes
 // and, where s_passesTags:
 //   flags(tables, at, lastNext, markup)  the same, and the markup of the 64 units into
 //                              *markup, for grinmarkPassTags
+// and, where s_marksSpaced (AVX-512):
+//   spaced(at, previous)       bit i set where the unit before at[i] (previous for at[0])
+//                              is a space or ">", or may be one
 struct GrinmarkScalarTier
 {
     static constexpr bool s_passesTags = false;
     static constexpr bool s_comparesPrefixes = false;
+    static constexpr bool s_marksSpaced = false;
 
     // The first unit alone, without a branch per unit, then the pairs of the few flagged
     static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
@@ -345,6 +354,7 @@ struct GrinmarkSse2Tier
     // the markup in four steps of 16 costs more than the tags passed over save
     static constexpr bool s_passesTags = false;
     static constexpr bool s_comparesPrefixes = false;
+    static constexpr bool s_marksSpaced = false;
 
     // 16 units as bytes, by signed saturation (see m_bytes)
     __attribute__((target("sse2"))) static __m128i bytes(const ushort *at)
@@ -541,6 +551,7 @@ struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
 
     static constexpr bool s_passesTags = true;
     static constexpr bool s_comparesPrefixes = true;
+    static constexpr bool s_marksSpaced = false;
 
     // The 8 units twice over against two lanes at a time, packed to a byte a unit. Within
     // each half of the vectors that puts the lanes in the order 0, 2, 1, 3, so the lanes'
@@ -638,6 +649,28 @@ private:
 
 struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
 {
+    static constexpr bool s_marksSpaced = true;
+
+    // Packed to bytes as in flags(), where every unit from 0x80 on becomes 0x7F or 0x80,
+    // which are taken for spaces: the parser looks at those itself.
+    GRINMARK_AVX512 static quint64 spaced(const ushort *at, ushort previous)
+    {
+        const __m512i packed = _mm512_packs_epi16(_mm512_loadu_si512(at), _mm512_loadu_si512(at + 32));
+        const __m512i b = _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), packed);
+        // each byte's predecessor: previous's, then bytes 0 to 62
+        alignas(64) static constexpr quint8 predecessor[64] = {
+            64, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+            21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42,
+            43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
+        const __m512i first = _mm512_zextsi128_si512(_mm_packs_epi16(_mm_cvtsi32_si128(previous), _mm_setzero_si128()));
+        const __m512i before = _mm512_permutex2var_epi8(b, _mm512_load_si512(predecessor), first);
+        // \t to \r, the only spaces below " "
+        const quint64 controls = _mm512_cmple_epu8_mask(_mm512_sub_epi8(before, _mm512_set1_epi8('\t')),
+                                                        _mm512_set1_epi8('\r' - '\t'));
+        return controls | equal(before, ' ') | equal(before, '>')
+            | _mm512_cmpge_epu8_mask(before, _mm512_set1_epi8(0x7F));
+    }
+
     GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
     {
         return flags<false>(tables, at, lastNext, nullptr);
@@ -748,10 +781,13 @@ template<typename Tier, bool exact = false>
 class GrinmarkCandidates
 {
 public:
-    GrinmarkCandidates(const GrinmarkScanTables &tables, const ushort *data, int length)
+    // With `strict`, a strict parse's: where the tables allow it (m_spacedOnly), the
+    // units that no space or ">" comes before are flagged only for markup.
+    GrinmarkCandidates(const GrinmarkScanTables &tables, const ushort *data, int length, bool strict = false)
         : m_tables(tables)
         , m_data(data)
         , m_length(length)
+        , m_spacedOnly(Tier::s_marksSpaced && strict && tables.m_spacedOnly)
     {
     }
 
@@ -857,7 +893,9 @@ private:
         return text(from);
     }
 
-    quint64 kernel(const ushort *at, ushort lastNext, Masks *masks) const
+    // previous: the unit before at[0], or a space at the text's start, which the parser
+    // takes for one there
+    quint64 kernel(const ushort *at, ushort previous, ushort lastNext, Masks *masks) const
     {
         if constexpr (Tier::s_passesTags && !exact) {
             if (passesTags()) {
@@ -865,11 +903,19 @@ private:
                 const quint64 flags = Tier::flags(m_tables, at, lastNext, &markup);
                 *masks = Masks{markup.m_markup, markup.m_lt, markup.m_quote,
                                markup.m_goesOn & ~(markup.m_lt | markup.m_quote)};
-                return grinmarkPassTags(flags, markup);
+                const quint64 passed = grinmarkPassTags(flags, markup);
+                if constexpr (Tier::s_marksSpaced) {
+                    // a "<" or a quote left flagged is where a tag goes on
+                    if (m_spacedOnly)
+                        return passed & (Tier::spaced(at, previous) | markup.m_goesOn);
+                }
+                return passed;
             }
         }
         return Tier::flags(m_tables, at, lastNext);
     }
+
+    ushort before(int at) const { return at > 0 ? m_data[at - 1] : ' '; }
 
     // The flags from `from` on, none before it.
     void fill(int from)
@@ -881,13 +927,13 @@ private:
             m_end = from + 64 * s_window;
             for (int at = from; count < s_window; at += 64) {
                 if (at + 64 < m_length) {
-                    m_blocks[count] = kernel(m_data + at, m_data[at + 64], &m_masks[count]);
+                    m_blocks[count] = kernel(m_data + at, before(at), m_data[at + 64], &m_masks[count]);
                     ++count;
                     continue;
                 }
                 // The rest is in the last block, which ends with the text, the last unit
                 // followed by 0: one fill for all of a message that the window holds.
-                m_blocks[count] = kernel(m_data + m_length - 64, 0, &m_masks[count]) >> (at + 64 - m_length);
+                m_blocks[count] = kernel(m_data + m_length - 64, before(m_length - 64), 0, &m_masks[count]) >> (at + 64 - m_length);
                 m_masks[count] = m_masks[count] >> (at + 64 - m_length);
                 ++count;
                 m_end = m_length;
@@ -898,7 +944,7 @@ private:
             // The last block ends with the text, the last unit followed by 0.
             m_end = m_length;
             m_base = m_length - 64;
-            m_blocks[0] = kernel(m_data + m_base, 0, &m_masks[0]) & (~quint64(0) << (from - m_base));
+            m_blocks[0] = kernel(m_data + m_base, before(m_base), 0, &m_masks[0]) & (~quint64(0) << (from - m_base));
             m_count = 1;
         } else {
             // a short text goes through the kernel from a copy padded with zeros
@@ -906,7 +952,7 @@ private:
             Tier::pad(m_data, m_length, padded);
             m_end = m_length;
             m_base = 0;
-            m_blocks[0] = kernel(padded, 0, &m_masks[0]) & (~quint64(0) >> (64 - m_length)) & (~quint64(0) << from);
+            m_blocks[0] = kernel(padded, ' ', 0, &m_masks[0]) & (~quint64(0) >> (64 - m_length)) & (~quint64(0) << from);
             m_count = 1;
         }
         m_blocks[m_count] = 0;
@@ -917,6 +963,7 @@ private:
     const GrinmarkScanTables &m_tables;
     const ushort *m_data;
     int m_length;
+    bool m_spacedOnly;
     // the units of block m_block of the window begin at m_base, those of its first at
     // m_start; it ends at m_end
     int m_base = 0;

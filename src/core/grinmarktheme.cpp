@@ -120,7 +120,7 @@ template<typename Tier, bool strict, bool skip>
 static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int length, Matches &matches)
 {
     const GrinmarkTrie::Walker trie = (skip ? matcher.m_escaped : matcher.m_plain).walker();
-    GrinmarkCandidates<Tier> candidates(skip ? matcher.m_htmlScan : matcher.m_plainScan, data, length);
+    GrinmarkCandidates<Tier> candidates(skip ? matcher.m_htmlScan : matcher.m_plainScan, data, length, strict);
 
     bool inLink = false;
     bool inEntity = false;

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void veryLongText();
     void walksAlongRuns_data();
     void walksAlongRuns();
+    void strictAfterSpaces_data();
+    void strictAfterSpaces();
 
 private:
     QTemporaryDir m_home;
@@ -494,6 +496,46 @@ void tst_GrinmarkTheme::walksAlongRuns()
             for (const Mode mode : {Mode(GrinmarkTheme::RelaxedParse), GrinmarkTheme::RelaxedParse | GrinmarkTheme::SkipHTML}) {
                 QCOMPARE(describe(theme.tokenize(text, mode)), describe(referenceTokenize(provider, text, mode)));
             }
+        }
+    }
+}
+
+void tst_GrinmarkTheme::strictAfterSpaces_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("message");
+    // every kind of space before an emoticon, and none, across the blocks of 64 units
+    QString spaces = QStringLiteral("x:) :)\t:)\n:)\v:)\f:)\r:)\x1F:)\u00A0:)\u0085:)\u2028:)\u3000:)>:)&gt;:)");
+    spaces += QStringLiteral("a&lt;3 &lt;3x&lt;3<b>:)</b>:)&amp;:) &quot;:)&quot; :):):) \U0001F600:)");
+    QTest::newRow("spaces") << QStringList{QStringLiteral(":)"), QStringLiteral("<3"), QStringLiteral(">:)")}
+                            << spaces + spaces;
+    // after a text that begins with a space the previous unit is that space, not the one
+    // before the next emoticon
+    QTest::newRow("a text that begins with a space")
+        << QStringList{QStringLiteral(" x"), QStringLiteral("<3"), QStringLiteral(":)")}
+        << QStringLiteral("a x&lt;3 x&lt;3 y x<b> x&amp; x:) :) x&lt;3") + QString(64, QLatin1Char('z'))
+            + QStringLiteral(" x&lt;3");
+}
+
+// A strict parse, where an emoticon must follow a space or a ">", takes it as the
+// obvious scan does, from every cut of the message.
+void tst_GrinmarkTheme::strictAfterSpaces()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QString, message);
+    TestProvider provider;
+    provider.add(s_pic, texts);
+    const GrinmarkTheme theme(&provider);
+    const Mode mode = GrinmarkTheme::StrictParse | GrinmarkTheme::SkipHTML;
+    for (int from = 0; from < message.size(); ++from) {
+        for (int length = 1; from + length <= message.size(); length += 1 + length / 8) {
+            const QString text = message.mid(from, length);
+            const Tokens reference = referenceTokenize(provider, text, mode);
+            QCOMPARE(describe(theme.tokenize(text, mode)), describe(reference));
+            QString html;
+            for (const GrinmarkTheme::Token &t : reference)
+                html += t.type == GrinmarkTheme::Image ? t.picHTMLCode : t.text;
+            QCOMPARE(theme.parseEmoticons(text, mode), html);
         }
     }
 }
