@@ -21,8 +21,12 @@ struct Match
     int record;
 };
 
-// Most texts have few emoticons: these stay on the stack.
-using Matches = QVarLengthArray<Match, 64>;
+// Most texts have few emoticons: these stay on the stack. m_grow: by how much the
+// elements are longer than the needles, summed as they are found.
+struct Matches : QVarLengthArray<Match, 64>
+{
+    qint64 m_grow = 0;
+};
 
 }
 
@@ -129,6 +133,7 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
     int resumeAt = 0;
     ushort resumePrevious = ' ';
     int pos = 0;
+    qint64 grow = 0;
     while (pos < length) {
         if (inLink) {
             pos = candidates.find(pos, '<');
@@ -178,6 +183,7 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
             : -1;
         if (record >= 0 && (!strict || pos + n >= length || separatesAfter(data[pos + n]))) {
             matches.append(Match{pos, n, record});
+            grow += matcher.m_elements[record].m_size - n;
             resumePrevious = c;
             pos += n;
             resumeAt = pos;
@@ -200,6 +206,7 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
         }
         ++pos;
     }
+    matches.m_grow += grow;
 }
 
 // One copy of the scan for each tier and mode, with the tier's kernels inlined into
@@ -435,11 +442,12 @@ __attribute__((always_inline)) static inline QString parse(const GrinmarkProvide
         matches.erase(std::remove_if(matches.begin(), matches.end(), excluded), matches.end());
         if (matches.isEmpty())
             return text;
+        matches.m_grow = 0;
+        for (const Match &m : matches)
+            matches.m_grow += matcher.m_elements[m.record].m_size - m.length;
     }
     // 64 bits: millions of elements of a few hundred characters overflow an int
-    qint64 size = text.size();
-    for (const Match &m : matches)
-        size += matcher.m_elements[m.record].m_size - m.length;
+    qint64 size = text.size() + matches.m_grow;
     if (size > s_maxStringSize) {
         qCWarning(GRINMARK_CORE) << "The parsed text would be too long:" << size << "characters; it is left unparsed";
         *fits = false;
