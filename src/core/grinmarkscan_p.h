@@ -267,7 +267,7 @@ struct GrinmarkPrefixes
 // and, where s_passesTags:
 //   flags(tables, at, lastNext, markup)  the same, and the markup of the 64 units into
 //                              *markup, for grinmarkPassTags
-// and, where s_marksSpaced (AVX-512):
+// and, where s_marksSpaced (from AVX2 on):
 //   spaced(at, previous)       bit i set where the unit before at[i] (previous for at[0])
 //                              is a space or ">", or may be one
 struct GrinmarkScalarTier
@@ -551,7 +551,29 @@ struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
 
     static constexpr bool s_passesTags = true;
     static constexpr bool s_comparesPrefixes = true;
-    static constexpr bool s_marksSpaced = false;
+    static constexpr bool s_marksSpaced = true;
+
+    // As the bytes of flags(), where every unit from 0x80 on becomes 0x7F or 0x80, which
+    // are taken for spaces: the parser looks at those itself.
+    __attribute__((target("avx2"))) static quint64 spaced(const ushort *at, ushort previous)
+    {
+        __m256i before = _mm256_broadcastb_epi8(_mm_packs_epi16(_mm_cvtsi32_si128(previous), _mm_setzero_si128()));
+        quint64 spaced = 0;
+        for (int half = 0; half < 2; ++half) {
+            const __m256i b = bytes(at + 32 * half);
+            // each byte's predecessor: the last of `before`, then bytes 0 to 30
+            const __m256i x = _mm256_alignr_epi8(b, _mm256_permute2x128_si256(before, b, 0x21), 15);
+            // \t to \r, the only spaces below " ", and from 0x7F on, unsigned
+            const __m256i controls = _mm256_sub_epi8(x, _mm256_set1_epi8('\t'));
+            const __m256i found = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(controls, _mm256_set1_epi8('\r' - '\t')), controls),
+                                _mm256_cmpeq_epi8(_mm256_max_epu8(x, _mm256_set1_epi8(0x7F)), x)),
+                _mm256_or_si256(equal(x, ' '), equal(x, '>')));
+            spaced |= bits(found) << (32 * half);
+            before = b;
+        }
+        return spaced;
+    }
 
     // The 8 units twice over against two lanes at a time, packed to a byte a unit. Within
     // each half of the vectors that puts the lanes in the order 0, 2, 1, 3, so the lanes'

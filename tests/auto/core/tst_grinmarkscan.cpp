@@ -16,7 +16,7 @@
 static const ushort s_alphabet[] = {' ', 'a', 'o', 'x', 'D', ':', ')', '(', '-', '_', ';', '<', '>', '&', '#', '3',
                                     '/', '0', '9', '@', 'A', 'Z', '[', '`', 'z', '{', '"', '\'', 0x161, 0x13C, 0xFF3C,
                                     0x00, 0x0F, 0x7E, 0x7F, 0x80, 0xE9, 0xFF, 0x100, 0x2665, 0x7FFF, 0x8000,
-                                    0xD83D, 0xDE00, 0xFFFF};
+                                    0xD83D, 0xDE00, 0xFFFF, '\t', '\r', 0x08, 0x0E};
 
 static ushort randomUnit(QRandomGenerator &random)
 {
@@ -113,6 +113,15 @@ static void compareMarkup(const GrinmarkScanTables &tables, QVector<ushort> text
         QCOMPARE(markup.m_lt, expected.m_lt);
         QCOMPARE(markup.m_tags, expected.m_tags);
         QCOMPARE(markup.m_quote, expected.m_quote);
+        // after a space, a ">", or a unit from 0x80 on, which the parser judges itself
+        const ushort previous = block ? at[-1] : text.at(0);
+        quint64 spaced = 0;
+        for (int i = 0; i < 64; ++i) {
+            const ushort before = i ? at[i - 1] : previous;
+            if (before == ' ' || before == '>' || (before >= '\t' && before <= '\r') || before >= 0x7F)
+                spaced |= quint64(1) << i;
+        }
+        QCOMPARE(Tier::spaced(at, previous), spaced);
     }
 }
 #endif
