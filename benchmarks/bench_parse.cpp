@@ -138,7 +138,9 @@ public:
         }
     }
 
-    int pass(const QString &text, QString *copy) const
+    // Out of line and its loop on a line of its own: inlined, the loop's place moved with
+    // every change to the code around it, and its speed per message by up to 13% with it.
+    __attribute__((noinline, aligned(64), optimize("align-loops=64"))) int pass(const QString &text, QString *copy) const
     {
         const ushort *data = reinterpret_cast<const ushort *>(text.constData());
         int hits = 0;
@@ -495,25 +497,27 @@ static bool measure(const Theme &theme, const Corpus &c, const Config &config, c
         });
     };
 
-    // A row's reps run back to back, as its first rep leaves the caches as the row's
-    // work needs them: taking turns rep by rep timed the library right after the
-    // regex, which on the large theme had pushed its tables out of the caches, so
-    // that its best rep was a cold one. The rows of a round run within a second of
-    // one another, so a busy spell of the machine still hits all three alike.
-    const auto bestOf = [&](const std::function<void()> &run) {
-        double least = 1e30;
-        // the slow regex of the large theme: one rep of more than 0.2 s is enough
-        for (int rep = 0; rep < options.reps && (rep == 0 || least < 0.2); ++rep)
-            least = std::min(least, seconds(run));
-        return least;
+    // The rows take turns within each rep, so that a busy spell of the machine hits all
+    // three alike, and each timed run of a row follows an untimed one of the same row,
+    // which leaves the caches as its work needs them: timed right after the regex, which
+    // on the large theme pushes the parser's tables out of the caches, every rep of the
+    // library was a cold one. A round keeps each row's best rep.
+    const auto warmThenTime = [](const std::function<void()> &run) {
+        run();
+        return seconds(run);
     };
     QVector<double> library, regexRate, floorRate, toRegex, toFloor;
     double best = 1e30;
     const double mb = c.whole.size() * 2 / 1e6;
     for (int round = 0; round < options.rounds; ++round) {
-        const double lib = bestOf(runLibrary);
-        const double re = bestOf(runRegex);
-        const double fl = bestOf(runFloor);
+        double lib = 1e30, re = 1e30, fl = 1e30;
+        for (int rep = 0; rep < options.reps; ++rep) {
+            lib = std::min(lib, warmThenTime(runLibrary));
+            // the slow regex of the large theme: one rep of more than 0.2 s is enough
+            if (rep == 0 || re < 0.2)
+                re = std::min(re, warmThenTime(runRegex));
+            fl = std::min(fl, warmThenTime(runFloor));
+        }
         best = std::min(best, lib);
         library << mb / lib;
         regexRate << mb / re;
