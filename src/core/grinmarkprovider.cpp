@@ -221,10 +221,13 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
     // children of the run's last node. Parents come first, so that last node is read
     // as it was.
     addPairs(pairs);
+    // each node's first in its run, which goes on with the rest of the run
+    QVector<int> runNext(m_nodes.size(), -1);
     for (int n = 1; n < m_nodes.size(); ++n) {
         Node &node = m_nodes[n];
         if (!node.m_chain)
             continue;
+        runNext[n] = node.m_firstChild;
         const Node &end = m_nodes.at(chainEnds.at(n));
         node.m_firstChild = end.m_firstChild;
         node.m_childCount = end.m_childCount;
@@ -238,10 +241,18 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
         if (step.m_node < 0 || step.m_third < 0)
             continue;
         const Node &node = m_nodes.at(step.m_node);
-        // a run's last node may have no children at all
-        const int low = node.m_chain ? 0 : m_units.at(node.m_firstChild);
-        const int high = node.m_chain ? 0 : m_units.at(node.m_firstChild + node.m_childCount - 1);
-        if (node.m_chain || high - low >= 0x80) {
+        if (node.m_chain) {
+            // the run's first unit alone, to the node that holds the rest of the run
+            const int next = runNext.at(step.m_node);
+            step.m_third = m_thirds.size();
+            step.m_thirdBase = m_units.at(next);
+            step.m_thirdSize = 1;
+            m_thirds << stepTo(m_nodes.at(next), next) << Step{-1, -1};
+            continue;
+        }
+        const int low = m_units.at(node.m_firstChild);
+        const int high = m_units.at(node.m_firstChild + node.m_childCount - 1);
+        if (high - low >= 0x80) {
             step.m_third = -1;
             continue;
         }

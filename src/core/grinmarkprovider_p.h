@@ -78,8 +78,9 @@ struct GrinmarkTrie
     qint16 m_rows[0x80];
     // A pair's step also finds the third unit's, in m_thirds, without a load of the
     // node: from m_third on, for the units from m_thirdBase on, m_thirdSize of them and
-    // then one without a child. m_third is -1 where the walk goes on through the node
-    // instead: a node with a run, or whose children lie far apart.
+    // then one without a child. For a node with a run, that is the run's first unit,
+    // whose step goes on to the node that holds the rest of the run. m_third is -1
+    // where the walk goes on through the node instead: one whose children lie far apart.
     struct PairStep
     {
         int m_node = -1;
