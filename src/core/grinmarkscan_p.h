@@ -677,15 +677,13 @@ struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
     // which are taken for spaces: the parser looks at those itself.
     GRINMARK_AVX512 static quint64 spaced(const ushort *at, ushort previous)
     {
-        const __m512i packed = _mm512_packs_epi16(_mm512_loadu_si512(at), _mm512_loadu_si512(at + 32));
-        const __m512i b = _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), packed);
+        const __m512i b = bytesOf64(at);
         // each byte's predecessor: previous's, then bytes 0 to 62
         alignas(64) static constexpr quint8 predecessor[64] = {
             64, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
             21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42,
             43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
-        const __m512i first = _mm512_zextsi128_si512(_mm_packs_epi16(_mm_cvtsi32_si128(previous), _mm_setzero_si128()));
-        const __m512i before = _mm512_permutex2var_epi8(b, _mm512_load_si512(predecessor), first);
+        const __m512i before = _mm512_permutex2var_epi8(b, _mm512_load_si512(predecessor), byteOf(previous));
         // \t to \r, the only spaces below " "
         const quint64 controls = _mm512_cmple_epu8_mask(_mm512_sub_epi8(before, _mm512_set1_epi8('\t')),
                                                         _mm512_set1_epi8('\r' - '\t'));
@@ -745,6 +743,22 @@ struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
     }
 
 private:
+    // The 64 units at `at` as bytes, by signed saturation, in order: packed, they are
+    // within each 128-bit lane the first 32 units' bytes then the others'. The maskz
+    // form with every lane on stands for the plain one, whose undefined fill GCC 12
+    // takes for an uninitialized variable.
+    GRINMARK_AVX512 static __m512i bytesOf64(const ushort *at)
+    {
+        const __m512i packed = _mm512_packs_epi16(_mm512_loadu_si512(at), _mm512_loadu_si512(at + 32));
+        return _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), packed);
+    }
+
+    // one unit's byte, the same way, first of a vector of zeros
+    GRINMARK_AVX512 static __m512i byteOf(ushort unit)
+    {
+        return _mm512_zextsi128_si512(_mm_packs_epi16(_mm_cvtsi32_si128(unit), _mm_setzero_si128()));
+    }
+
     // the bucket bits of each byte; one from 0x80 on would look up the one 0x80 below it
     GRINMARK_AVX512 static __m512i lookUp(const quint8 *table, quint8 above, __m512i bytes)
     {
@@ -758,18 +772,13 @@ private:
     GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext,
                                          GrinmarkMarkup *markup)
     {
-        // packed within each 128-bit lane, the first 32 units' bytes then the others'; put
-        // in order. The maskz form with every lane on stands for the plain one, whose
-        // undefined fill GCC 12 takes for an uninitialized variable.
-        const __m512i packed = _mm512_packs_epi16(_mm512_loadu_si512(at), _mm512_loadu_si512(at + 32));
-        const __m512i b = _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), packed);
+        const __m512i b = bytesOf64(at);
         // each byte's successor: bytes 1 to 63, then the first of lastNext's
         alignas(64) static constexpr quint8 successor[64] = {
             1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
             23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44,
             45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64};
-        const __m512i last = _mm512_zextsi128_si512(_mm_packs_epi16(_mm_cvtsi32_si128(lastNext), _mm_setzero_si128()));
-        const __m512i after = _mm512_permutex2var_epi8(b, _mm512_load_si512(successor), last);
+        const __m512i after = _mm512_permutex2var_epi8(b, _mm512_load_si512(successor), byteOf(lastNext));
         const GrinmarkScanTables::ByteBuckets &set = tables.m_byteBuckets;
         const quint64 flags = _mm512_test_epi8_mask(lookUp(set.m_first, set.m_firstAbove, b),
                                                     lookUp(set.m_next, set.m_nextAbove, after));
