@@ -8,6 +8,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <limits>
 
 // &, <, > and the double quote, as the element and HTML input have them; an
 // ordinary text keeps sharing its buffer.
@@ -302,9 +303,26 @@ void GrinmarkProviderPrivate::rebuildMatcher() const
     }
     matcher->m_records.squeeze();
     // the records are not touched again, and keep the strings' data where it is
-    matcher->m_elements.reserve(matcher->m_records.size());
+    qint64 elementUnits = 0;
     for (const GrinmarkProvider::Emoticon &record : qAsConst(matcher->m_records))
-        matcher->m_elements.append({record.picHTMLCode.constData(), int(record.picHTMLCode.size())});
+        elementUnits += record.picHTMLCode.size();
+    // elements too many for one QString stay where they are
+    matcher->m_asksAhead = elementUnits * qint64(sizeof(QChar)) > GrinmarkMatcher::s_largeElements
+        && elementUnits < std::numeric_limits<int>::max() / 4;
+    matcher->m_elements.reserve(matcher->m_records.size());
+    if (matcher->m_asksAhead) {
+        matcher->m_elementBlock.reserve(int(elementUnits));
+        for (const GrinmarkProvider::Emoticon &record : qAsConst(matcher->m_records))
+            matcher->m_elementBlock += record.picHTMLCode;
+        const QChar *element = matcher->m_elementBlock.constData();
+        for (const GrinmarkProvider::Emoticon &record : qAsConst(matcher->m_records)) {
+            matcher->m_elements.append({element, int(record.picHTMLCode.size())});
+            element += record.picHTMLCode.size();
+        }
+    } else {
+        for (const GrinmarkProvider::Emoticon &record : qAsConst(matcher->m_records))
+            matcher->m_elements.append({record.picHTMLCode.constData(), int(record.picHTMLCode.size())});
+    }
     matcher->m_plain.build(plain, matcher->m_plainScan);
     matcher->m_escaped.build(escaped, matcher->m_htmlScan);
     matcher->m_plainScan.finish();

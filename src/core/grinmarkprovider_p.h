@@ -300,6 +300,12 @@ struct GrinmarkMatcher
         int m_size;
     };
     QVector<Element> m_elements;
+    // The elements of a large theme, which are seldom in the cache: side by side in one
+    // block, and asked for a few matches ahead of their copy. A small theme's stay in
+    // their records' strings, and are in the cache anyway.
+    QString m_elementBlock;
+    bool m_asksAhead = false;
+    static constexpr qint64 s_largeElements = 64 * 1024; // bytes
     GrinmarkTrie m_plain;
     GrinmarkTrie m_escaped;
     // For the plain texts; for the escaped ones, where tags and entities matter too.

@@ -266,8 +266,8 @@ static inline void prefetchLines(const QChar *text, int size)
 using Assemble = void (*)(const GrinmarkMatcher &, const Matches &, const QChar *, int, QChar *);
 
 // One loop for every tier: copy(to, from, count) copies the pieces, and with askAhead
-// the elements are asked for a few matches ahead of their copy. Inlined, so that the
-// copies are inlined too.
+// the elements are asked for enough matches ahead of their copy that they have come
+// in from memory by then. Inlined, so that the copies are inlined too.
 template<bool askAhead, typename Copy>
 __attribute__((always_inline)) static inline void assemble(const GrinmarkMatcher &matcher, const Matches &matches,
                                                            const QChar *from, int size, QChar *to, Copy copy)
@@ -276,8 +276,8 @@ __attribute__((always_inline)) static inline void assemble(const GrinmarkMatcher
     const int count = matches.size();
     for (int k = 0; k < count; ++k) {
         if (askAhead) {
-            const GrinmarkMatcher::Element ahead = matcher.m_elements[matches[std::min(k + 6, count - 1)].record];
-            prefetchLines<0, 2>(ahead.m_text, ahead.m_size);
+            const GrinmarkMatcher::Element ahead = matcher.m_elements[matches[std::min(k + 24, count - 1)].record];
+            prefetchLines<0, 4>(ahead.m_text, ahead.m_size);
         }
         const Match &m = matches[k];
         copy(to, from + cursor, m.pos - cursor);
@@ -290,32 +290,34 @@ __attribute__((always_inline)) static inline void assemble(const GrinmarkMatcher
     copy(to, from + cursor, size - cursor);
 }
 
-// The elements of a large theme are seldom in the cache either: they are asked for ahead.
+template<bool askAhead>
 static void assembleScalar(const GrinmarkMatcher &matcher, const Matches &matches, const QChar *from, int size, QChar *to)
 {
-    assemble<true>(matcher, matches, from, size, to, [](QChar *to, const QChar *from, int count) {
+    assemble<askAhead>(matcher, matches, from, size, to, [](QChar *to, const QChar *from, int count) {
         std::memcpy(to, from, count * sizeof(QChar));
     });
 }
 
 #ifdef GRINMARK_SCAN_X86
-// With the tier's copies. Asking for the elements ahead made it slower here.
+// with the tier's copies
+template<bool askAhead>
 GRINMARK_AVX512 static void assembleAvx512(const GrinmarkMatcher &matcher, const Matches &matches, const QChar *from,
                                            int size, QChar *to)
 {
-    assemble<false>(matcher, matches, from, size, to, [](QChar *to, const QChar *from, int count) GRINMARK_AVX512 {
+    assemble<askAhead>(matcher, matches, from, size, to, [](QChar *to, const QChar *from, int count) GRINMARK_AVX512 {
         GrinmarkAvx512Tier::copy(reinterpret_cast<ushort *>(to), reinterpret_cast<const ushort *>(from), count);
     });
 }
 #endif
 
-// The tier's scans, by strict, then skip, and its assembly of the result
+// The tier's scans, by strict, then skip, and its assembly of the result, by whether it
+// asks for the elements ahead: in one function, the loop without was 3% slower.
 struct Scans
 {
     Scan m_modes[2][2];
-    Assemble m_assemble;
+    Assemble m_assemble[2];
 };
-#define GRINMARK_SCANS(f, a) Scans{{{f<false, false>, f<false, true>}, {f<true, false>, f<true, true>}}, a}
+#define GRINMARK_SCANS(f, a) Scans{{{f<false, false>, f<false, true>}, {f<true, false>, f<true, true>}}, {a<false>, a<true>}}
 
 static const Scans &scans()
 {
@@ -455,7 +457,7 @@ __attribute__((always_inline)) static inline QString parse(const GrinmarkProvide
     }
 
     QString out(int(size), Qt::Uninitialized);
-    scans().m_assemble(matcher, matches, text.constData(), text.size(), out.data());
+    scans().m_assemble[matcher.m_asksAhead](matcher, matches, text.constData(), text.size(), out.data());
     return out;
 }
 

@@ -85,7 +85,8 @@ void tst_GrinmarkTheme::initTestCase()
           << QStringLiteral("&amp;&amp;") << QStringLiteral("<<") << QStringLiteral("\"q\"")
           // runs of units without a branch, compared at once, with needles ending inside them
           << QStringLiteral("(run)") << QStringLiteral("(runrun") << QStringLiteral("(runrunrunrun)");
-    m_large.add(QStringLiteral("/t/large.png"), texts);
+    // a deep path, so that the theme's elements are many enough to be kept in one block
+    m_large.add(QStringLiteral("/t/") + QStringLiteral("deep/").repeated(100) + QStringLiteral("large.png"), texts);
     // the same text for a second picture: the first one added wins
     m_large.add(QStringLiteral("/t/second.png"), {QStringLiteral(":a"), QStringLiteral("\U0001F601")});
     // records taken out again leave the buckets as if never added
