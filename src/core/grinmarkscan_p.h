@@ -270,11 +270,16 @@ struct GrinmarkPrefixes
 // and, where s_marksSpaced (from AVX2 on):
 //   spaced(at, previous)       bit i set where the unit before at[i] (previous for at[0])
 //                              is a space or ">", or may be one
+// and, where s_masksLoads (AVX-512), for a text shorter than 64 read where it stands, in
+// place of pad: the units whose bit in `valid` is off are taken for zeros, and not read:
+//   flags(tables, at, lastNext, valid), flags(tables, at, lastNext, markup, valid),
+//   spaced(at, previous, valid)
 struct GrinmarkScalarTier
 {
     static constexpr bool s_passesTags = false;
     static constexpr bool s_comparesPrefixes = false;
     static constexpr bool s_marksSpaced = false;
+    static constexpr bool s_masksLoads = false;
 
     // The first unit alone, without a branch per unit, then the pairs of the few flagged
     static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
@@ -355,6 +360,7 @@ struct GrinmarkSse2Tier
     static constexpr bool s_passesTags = false;
     static constexpr bool s_comparesPrefixes = false;
     static constexpr bool s_marksSpaced = false;
+    static constexpr bool s_masksLoads = false;
 
     // 16 units as bytes, by signed saturation (see m_bytes)
     __attribute__((target("sse2"))) static __m128i bytes(const ushort *at)
@@ -672,44 +678,33 @@ private:
 struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
 {
     static constexpr bool s_marksSpaced = true;
+    static constexpr bool s_masksLoads = true;
 
-    // Packed to bytes as in flags(), where every unit from 0x80 on becomes 0x7F or 0x80,
-    // which are taken for spaces: the parser looks at those itself.
-    GRINMARK_AVX512 static quint64 spaced(const ushort *at, ushort previous)
+    GRINMARK_AVX512 static quint64 spaced(const ushort *at, ushort previous) { return spaced(bytesOf64(at), previous); }
+    GRINMARK_AVX512 static quint64 spaced(const ushort *at, ushort previous, quint64 valid)
     {
-        const __m512i b = bytesOf64(at);
-        // each byte's predecessor: previous's, then bytes 0 to 62
-        alignas(64) static constexpr quint8 predecessor[64] = {
-            64, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-            21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42,
-            43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
-        const __m512i before = _mm512_permutex2var_epi8(b, _mm512_load_si512(predecessor), byteOf(previous));
-        // \t to \r, the only spaces below " "
-        const quint64 controls = _mm512_cmple_epu8_mask(_mm512_sub_epi8(before, _mm512_set1_epi8('\t')),
-                                                        _mm512_set1_epi8('\r' - '\t'));
-        return controls | equal(before, ' ') | equal(before, '>')
-            | _mm512_cmpge_epu8_mask(before, _mm512_set1_epi8(0x7F));
+        return spaced(bytesOf64(at, valid), previous);
     }
 
     GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
     {
-        return flags<false>(tables, at, lastNext, nullptr);
+        return flags<false>(tables, bytesOf64(at), lastNext, nullptr);
+    }
+    GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext,
+                                         quint64 valid)
+    {
+        return flags<false>(tables, bytesOf64(at, valid), lastNext, nullptr);
     }
 
     GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext,
                                          GrinmarkMarkup *markup)
     {
-        return flags<true>(tables, at, lastNext, markup);
+        return flags<true>(tables, bytesOf64(at), lastNext, markup);
     }
-
-    // Masked loads of single units, which fault on no unit that is off: no page check,
-    // and the copy is written as the kernel reads it, 64 bytes at a time.
-    GRINMARK_AVX512 static void pad(const ushort *data, int length, ushort *padded)
+    GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext,
+                                         GrinmarkMarkup *markup, quint64 valid)
     {
-        const __mmask32 low = length >= 32 ? ~0u : (1u << length) - 1;
-        const __mmask32 high = length > 32 ? (1u << (length - 32)) - 1 : 0;
-        _mm512_storeu_si512(padded, _mm512_maskz_loadu_epi16(low, data));
-        _mm512_storeu_si512(padded + 32, _mm512_maskz_loadu_epi16(high, data + 32));
+        return flags<true>(tables, bytesOf64(at, valid), lastNext, markup);
     }
 
     // 64 units a step, then the rest in two masked steps, whose lanes that are off neither
@@ -753,6 +748,31 @@ private:
         return _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), packed);
     }
 
+    // the same, the units whose bit in valid is off taken for zeros and not read
+    GRINMARK_AVX512 static __m512i bytesOf64(const ushort *at, quint64 valid)
+    {
+        const __m512i packed = _mm512_packs_epi16(_mm512_maskz_loadu_epi16(__mmask32(valid), at),
+                                                  _mm512_maskz_loadu_epi16(__mmask32(valid >> 32), at + 32));
+        return _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), packed);
+    }
+
+    // Packed to bytes as in flags(), where every unit from 0x80 on becomes 0x7F or 0x80,
+    // which are taken for spaces: the parser looks at those itself.
+    GRINMARK_AVX512 static quint64 spaced(__m512i b, ushort previous)
+    {
+        // each byte's predecessor: previous's, then bytes 0 to 62
+        alignas(64) static constexpr quint8 predecessor[64] = {
+            64, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+            21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42,
+            43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
+        const __m512i before = _mm512_permutex2var_epi8(b, _mm512_load_si512(predecessor), byteOf(previous));
+        // \t to \r, the only spaces below " "
+        const quint64 controls = _mm512_cmple_epu8_mask(_mm512_sub_epi8(before, _mm512_set1_epi8('\t')),
+                                                        _mm512_set1_epi8('\r' - '\t'));
+        return controls | equal(before, ' ') | equal(before, '>')
+            | _mm512_cmpge_epu8_mask(before, _mm512_set1_epi8(0x7F));
+    }
+
     // one unit's byte, the same way, first of a vector of zeros
     GRINMARK_AVX512 static __m512i byteOf(ushort unit)
     {
@@ -768,11 +788,11 @@ private:
 
     GRINMARK_AVX512 static quint64 equal(__m512i b, char c) { return _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(c)); }
 
+    // the flags of the units' bytes b
     template<bool withMarkup>
-    GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext,
+    GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, __m512i b, ushort lastNext,
                                          GrinmarkMarkup *markup)
     {
-        const __m512i b = bytesOf64(at);
         // each byte's successor: bytes 1 to 63, then the first of lastNext's
         alignas(64) static constexpr quint8 successor[64] = {
             1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
@@ -925,25 +945,37 @@ private:
     }
 
     // previous: the unit before at[0], or a space at the text's start, which the parser
-    // takes for one there
-    quint64 kernel(const ushort *at, ushort previous, ushort lastNext, Masks *masks) const
+    // takes for one there; with `masked`, the units whose bit in valid is off are zeros
+    template<bool masked = false>
+    quint64 kernel(const ushort *at, ushort previous, ushort lastNext, Masks *masks, quint64 valid = 0) const
     {
         if constexpr (Tier::s_passesTags && !exact) {
             if (passesTags()) {
                 GrinmarkMarkup markup;
-                const quint64 flags = Tier::flags(m_tables, at, lastNext, &markup);
+                quint64 flags;
+                if constexpr (masked)
+                    flags = Tier::flags(m_tables, at, lastNext, &markup, valid);
+                else
+                    flags = Tier::flags(m_tables, at, lastNext, &markup);
                 *masks = Masks{markup.m_markup, markup.m_lt, markup.m_quote,
                                markup.m_goesOn & ~(markup.m_lt | markup.m_quote)};
                 const quint64 passed = grinmarkPassTags(flags, markup);
                 if constexpr (Tier::s_marksSpaced) {
                     // a "<" or a quote left flagged is where a tag goes on
-                    if (m_spacedOnly)
-                        return passed & (Tier::spaced(at, previous) | markup.m_goesOn);
+                    if (m_spacedOnly) {
+                        if constexpr (masked)
+                            return passed & (Tier::spaced(at, previous, valid) | markup.m_goesOn);
+                        else
+                            return passed & (Tier::spaced(at, previous) | markup.m_goesOn);
+                    }
                 }
                 return passed;
             }
         }
-        return Tier::flags(m_tables, at, lastNext);
+        if constexpr (masked)
+            return Tier::flags(m_tables, at, lastNext, valid);
+        else
+            return Tier::flags(m_tables, at, lastNext);
     }
 
     ushort before(int at) const { return at > 0 ? m_data[at - 1] : ' '; }
@@ -978,12 +1010,21 @@ private:
             m_blocks[0] = kernel(m_data + m_base, before(m_base), 0, &m_masks[0]) & (~quint64(0) << (from - m_base));
             m_count = 1;
         } else {
-            // a short text goes through the kernel from a copy padded with zeros
-            ushort padded[64];
-            Tier::pad(m_data, m_length, padded);
+            // A short text goes through the kernel as if padded with zeros to 64: where
+            // the tier masks its loads, read where it stands, else from a padded copy.
+            // The copy's stores and the kernel's loads of them cost a short message
+            // about 3% of its parse.
+            const quint64 valid = ~quint64(0) >> (64 - m_length);
             m_end = m_length;
             m_base = 0;
-            m_blocks[0] = kernel(padded, ' ', 0, &m_masks[0]) & (~quint64(0) >> (64 - m_length)) & (~quint64(0) << from);
+            if constexpr (Tier::s_masksLoads) {
+                m_blocks[0] = kernel<true>(m_data, ' ', 0, &m_masks[0], valid);
+            } else {
+                ushort padded[64];
+                Tier::pad(m_data, m_length, padded);
+                m_blocks[0] = kernel(padded, ' ', 0, &m_masks[0]);
+            }
+            m_blocks[0] &= valid & (~quint64(0) << from);
             m_count = 1;
         }
         m_blocks[m_count] = 0;

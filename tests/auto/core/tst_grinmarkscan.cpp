@@ -397,8 +397,25 @@ static void comparePads(const ushort *data, int length)
     };
     if (grinmarkScanTier() >= GrinmarkScanTier::Avx2)
         QVERIFY(padsTheSame(GrinmarkAvx2Tier::pad));
-    if (grinmarkScanTier() >= GrinmarkScanTier::Avx512)
-        QVERIFY(padsTheSame(GrinmarkAvx512Tier::pad));
+    if (grinmarkScanTier() >= GrinmarkScanTier::Avx512) {
+        // the AVX-512 kernels read the text where it stands, as if so padded
+        static const GrinmarkScanTables tables = [] {
+            GrinmarkScanTables t;
+            t.addPair(0x8000, 0x8001);
+            t.addFirst('<');
+            t.finish();
+            return t;
+        }();
+        const quint64 valid = length ? ~quint64(0) >> (64 - length) : 0;
+        GrinmarkMarkup inPlace;
+        GrinmarkMarkup padded;
+        QCOMPARE(GrinmarkAvx512Tier::flags(tables, data, 0, &inPlace, valid),
+                 GrinmarkAvx512Tier::flags(tables, expected, 0, &padded));
+        QCOMPARE(inPlace.m_markup, padded.m_markup);
+        QCOMPARE(inPlace.m_tags, padded.m_tags);
+        QCOMPARE(GrinmarkAvx512Tier::flags(tables, data, 0, valid), GrinmarkAvx512Tier::flags(tables, expected, 0));
+        QCOMPARE(GrinmarkAvx512Tier::spaced(data, ' ', valid), GrinmarkAvx512Tier::spaced(expected, ' '));
+    }
 #endif
 }
 
