@@ -302,11 +302,11 @@ void GrinmarkProviderPrivate::rebuildMatcher() const
         }
     }
     matcher->m_records.squeeze();
-    // the records are not touched again, and keep the strings' data where it is
+    // A large theme's elements are copied into one block; a small one's, and any too
+    // many for one QString, stay in the records' strings, which are not touched again.
     qint64 elementUnits = 0;
     for (const GrinmarkProvider::Emoticon &record : qAsConst(matcher->m_records))
         elementUnits += record.picHTMLCode.size();
-    // elements too many for one QString stay where they are
     matcher->m_asksAhead = elementUnits * qint64(sizeof(QChar)) > GrinmarkMatcher::s_largeElements
         && elementUnits < std::numeric_limits<int>::max() / 4;
     matcher->m_elements.reserve(matcher->m_records.size());
