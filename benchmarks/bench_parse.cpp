@@ -12,7 +12,8 @@
 //               [--warm-up SECONDS]   the processor kept busy first (2 s)
 //   bench_parse --callgrind CONFIG [--repeat N]   N passes (1) of the library alone, for
 //       valgrind --tool=callgrind --instr-atstart=no bench_parse --callgrind common-whole-relaxed
-// CONFIG is theme-text-mode, e.g. large-message-strict, or "load" for the loading alone.
+// CONFIG is theme-text-mode, e.g. large-message-strict, "cold" for the common theme's messages
+// parsed cold, or "load" for the loading alone.
 #include "referenceparser.h"
 #include "testprovider.h"
 
@@ -32,7 +33,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include <malloc.h>
@@ -466,6 +469,55 @@ static void measureHugeTheme()
                 timer.nsecsElapsed() / 1e6);
 }
 
+// One call per message on messages that are not in the caches, as when a chat program shows
+// its history again: each message's copy among other allocations, parsed in random order,
+// the caches pushed out before each pass. The library against the floor, ns a message.
+static void measureColdMessages(const Theme &theme, const Corpus &c, const Options &options)
+{
+    QRandomGenerator random(11);
+    std::vector<QString> messages;
+    std::vector<void *> between;
+    messages.reserve(c.messages.size());
+    for (const QString &message : c.messages) {
+        messages.emplace_back(message.constData(), message.size());
+        between.push_back(std::malloc(256 + random.bounded(4096)));
+    }
+    std::vector<int> order(messages.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    std::vector<char> evict(64 << 20);
+    const auto cold = [&](const std::function<qint64(const QString &)> &parse) {
+        for (char &byte : evict)
+            byte = char(byte + 1);
+        volatile qint64 sink = 0;
+        QElapsedTimer timer;
+        timer.start();
+        for (const int i : order)
+            sink = sink + parse(messages[size_t(i)]);
+        return timer.nsecsElapsed() / double(order.size());
+    };
+    const GrinmarkTheme handle(const_cast<TestProvider *>(&theme.provider));
+    const Floor floor(theme.provider);
+    const Mode mode = Config{false, true, false}.mode();
+    QVector<double> library, floorNs, toFloor;
+    for (int round = 0; round < options.rounds; ++round) {
+        const double lib = cold([&](const QString &t) { return qint64(handle.parseEmoticons(t, mode).size()); });
+        const double fl = cold([&](const QString &t) {
+            QString copy;
+            return qint64(floor.pass(t, &copy) + copy.size());
+        });
+        library << lib;
+        floorNs << fl;
+        toFloor << fl / lib;
+    }
+    for (void *block : between)
+        std::free(block);
+    std::printf("common-message-relaxed, cold messages: library %.0f ns a message, floor %.0f ns, lib/floor %.2f\n",
+                median(library), median(floorNs), median(toFloor));
+    std::fflush(stdout);
+}
+
 // The rows of one configuration; returns false when the library and the reference differ.
 static bool measure(const Theme &theme, const Corpus &c, const Config &config, const Options &options)
 {
@@ -579,6 +631,12 @@ int main(int argc, char **argv)
     if (!options.callgrind.isEmpty())
         return runCallgrind(options);
 
+    if (options.only == QLatin1String("cold")) {
+        Theme theme;
+        fill(theme, false);
+        measureColdMessages(theme, corpus(theme.texts, options.megabytes), options);
+        return 0;
+    }
     if (options.only == QLatin1String("load")) {
         measureLoad(home.filePath(QStringLiteral("data")));
         measureHugeTheme();
@@ -606,6 +664,8 @@ int main(int argc, char **argv)
                     same = measure(theme, c, config, options) && same;
             }
         }
+        if (!child && !large)
+            measureColdMessages(theme, c, options);
     }
     if (child)
         return same ? 0 : 1;
