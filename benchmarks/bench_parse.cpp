@@ -33,7 +33,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <random>
+#include <numeric>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -483,11 +483,11 @@ static void measureColdMessages(const Theme &theme, const Corpus &c, const Optio
         between.push_back(std::malloc(256 + random.bounded(4096)));
     }
     std::vector<int> order(messages.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
-    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
     std::vector<char> evict(64 << 20);
-    const auto cold = [&](const std::function<qint64(const QString &)> &parse) {
+    // a template, not a std::function: no indirect call in the timed loop
+    const auto cold = [&](const auto &parse) {
         for (char &byte : evict)
             byte = char(byte + 1);
         volatile qint64 sink = 0;
