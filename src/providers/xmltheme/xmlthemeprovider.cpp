@@ -70,16 +70,18 @@ static void declareUtf8(QDomDocument &doc)
 
 // Written with indentation, a processing instruction is followed by a line break,
 // which joins the text after it: an emoticon's text would grow at every save. No
-// format reads such an instruction, so it goes. Theme files nest 64 levels at most.
+// format reads such an instruction, so it goes. Last child first, so that of a run
+// of instructions before a text each goes once those after it have gone. Theme files
+// nest 64 levels at most.
 static void dropInstructionsBeforeText(QDomNode node)
 {
-    for (QDomNode child = node.firstChild(); !child.isNull();) {
-        const QDomNode next = child.nextSibling();
-        if (child.isProcessingInstruction() && next.isText())
+    for (QDomNode child = node.lastChild(); !child.isNull();) {
+        const QDomNode previous = child.previousSibling();
+        if (child.isProcessingInstruction() && child.nextSibling().isText())
             node.removeChild(child);
         else if (child.isElement())
             dropInstructionsBeforeText(child);
-        child = next;
+        child = previous;
     }
 }
 

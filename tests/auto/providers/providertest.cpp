@@ -388,9 +388,10 @@ void XmlProviderTest::saveWritesUtf8()
 void XmlProviderTest::saveKeepsMarkupInTexts()
 {
     const QStringList texts{QStringLiteral("a<?p q?>b"), QStringLiteral("<!--c-->c"), QStringLiteral("<![CDATA[<d>]]>"),
-                            QStringLiteral("e<?p?>")};
+                            QStringLiteral("e<?p?>"), QStringLiteral("f<?p?><?q?>g")};
     const Map expected{{QStringLiteral("user:/emoticons/Markup/a.png"),
-                        {QStringLiteral("ab"), QStringLiteral("c"), QStringLiteral("<d>"), QStringLiteral("e")}}};
+                        {QStringLiteral("ab"), QStringLiteral("c"), QStringLiteral("<d>"), QStringLiteral("e"),
+                         QStringLiteral("fg")}}};
     const QString path = writeTheme(QStringLiteral("Markup"), themeFile({{QStringLiteral("a.png"), texts}}), {QStringLiteral("a.png")});
     GrinmarkTheme provider = newProvider();
     QVERIFY(provider.loadTheme(path));
