@@ -12,8 +12,8 @@
 //               [--warm-up SECONDS]   the processor kept busy first (2 s)
 //   bench_parse --callgrind CONFIG [--repeat N]   N passes (1) of the library alone, for
 //       valgrind --tool=callgrind --instr-atstart=no bench_parse --callgrind common-whole-relaxed
-// CONFIG is theme-text-mode, e.g. large-message-strict, "cold" for the common theme's messages
-// parsed cold, or "load" for the loading alone.
+// CONFIG is theme-text-mode, e.g. large-message-strict; --only also takes "cold" for the common
+// theme's messages parsed cold, or "load" for the loading alone.
 #include "referenceparser.h"
 #include "testprovider.h"
 
