@@ -19,6 +19,10 @@ struct Match
     int pos;
     int length;
     int record;
+    // the record's element, read as the match is found: the assembly then has no load
+    // of it to wait for
+    int size;
+    const QChar *text;
 };
 
 // Most texts have few emoticons: these stay on the stack. m_grow: by how much the
@@ -182,8 +186,9 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
             ? trie.longest(data, pos, length, &n)
             : -1;
         if (record >= 0 && (!strict || pos + n >= length || separatesAfter(data[pos + n]))) {
-            matches.append(Match{pos, n, record});
-            grow += matcher.m_elements[record].m_size - n;
+            const GrinmarkMatcher::Element element = matcher.m_elements[record];
+            matches.append(Match{pos, n, record, element.m_size, element.m_text});
+            grow += element.m_size - n;
             resumePrevious = c;
             pos += n;
             resumeAt = pos;
@@ -263,37 +268,36 @@ static inline void prefetchLines(const QChar *text, int size)
 
 // The text of size units at from, with each match's element in place of its needle, to
 // `to`, which has room for exactly that.
-using Assemble = void (*)(const GrinmarkMatcher &, const Matches &, const QChar *, int, QChar *);
+using Assemble = void (*)(const Matches &, const QChar *, int, QChar *);
 
 // One loop for every tier: copy(to, from, count) copies the pieces, and with askAhead
 // the elements are asked for enough matches ahead of their copy that they have come
 // in from memory by then. Inlined, so that the copies are inlined too.
 template<bool askAhead, typename Copy>
-__attribute__((always_inline)) static inline void assemble(const GrinmarkMatcher &matcher, const Matches &matches,
-                                                           const QChar *from, int size, QChar *to, Copy copy)
+__attribute__((always_inline)) static inline void assemble(const Matches &matches, const QChar *from, int size,
+                                                           QChar *to, Copy copy)
 {
     int cursor = 0;
     const int count = matches.size();
     for (int k = 0; k < count; ++k) {
         if (askAhead) {
-            const GrinmarkMatcher::Element ahead = matcher.m_elements[matches[std::min(k + 24, count - 1)].record];
-            prefetchLines<0, 4>(ahead.m_text, ahead.m_size);
+            const Match &ahead = matches[std::min(k + 24, count - 1)];
+            prefetchLines<0, 4>(ahead.text, ahead.size);
         }
         const Match &m = matches[k];
         copy(to, from + cursor, m.pos - cursor);
         to += m.pos - cursor;
-        const GrinmarkMatcher::Element element = matcher.m_elements[m.record];
-        copy(to, element.m_text, element.m_size);
-        to += element.m_size;
+        copy(to, m.text, m.size);
+        to += m.size;
         cursor = m.pos + m.length;
     }
     copy(to, from + cursor, size - cursor);
 }
 
 template<bool askAhead>
-static void assembleScalar(const GrinmarkMatcher &matcher, const Matches &matches, const QChar *from, int size, QChar *to)
+static void assembleScalar(const Matches &matches, const QChar *from, int size, QChar *to)
 {
-    assemble<askAhead>(matcher, matches, from, size, to, [](QChar *to, const QChar *from, int count) {
+    assemble<askAhead>(matches, from, size, to, [](QChar *to, const QChar *from, int count) {
         std::memcpy(to, from, count * sizeof(QChar));
     });
 }
@@ -301,10 +305,9 @@ static void assembleScalar(const GrinmarkMatcher &matcher, const Matches &matche
 #ifdef GRINMARK_SCAN_X86
 // with the tier's copies
 template<bool askAhead>
-GRINMARK_AVX512 static void assembleAvx512(const GrinmarkMatcher &matcher, const Matches &matches, const QChar *from,
-                                           int size, QChar *to)
+GRINMARK_AVX512 static void assembleAvx512(const Matches &matches, const QChar *from, int size, QChar *to)
 {
-    assemble<askAhead>(matcher, matches, from, size, to, [](QChar *to, const QChar *from, int count) GRINMARK_AVX512 {
+    assemble<askAhead>(matches, from, size, to, [](QChar *to, const QChar *from, int count) GRINMARK_AVX512 {
         GrinmarkAvx512Tier::copy(reinterpret_cast<ushort *>(to), reinterpret_cast<const ushort *>(from), count);
     });
 }
@@ -446,7 +449,7 @@ __attribute__((always_inline)) static inline QString parse(const GrinmarkProvide
             return text;
         matches.m_grow = 0;
         for (const Match &m : matches)
-            matches.m_grow += matcher.m_elements[m.record].m_size - m.length;
+            matches.m_grow += m.size - m.length;
     }
     // 64 bits: millions of elements of a few hundred characters overflow an int
     qint64 size = text.size() + matches.m_grow;
@@ -457,7 +460,7 @@ __attribute__((always_inline)) static inline QString parse(const GrinmarkProvide
     }
 
     QString out(int(size), Qt::Uninitialized);
-    scans().m_assemble[matcher.m_asksAhead](matcher, matches, text.constData(), text.size(), out.data());
+    scans().m_assemble[matcher.m_asksAhead](matches, text.constData(), text.size(), out.data());
     return out;
 }
 
