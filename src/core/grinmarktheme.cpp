@@ -322,26 +322,26 @@ struct Scans
 };
 #define GRINMARK_SCANS(f, a) Scans{{{f<false, false>, f<false, true>}, {f<true, false>, f<true, true>}}, {a<false>, a<true>}}
 
-static const Scans &scans()
+// Chosen as the library loads, so that a parse reads them without a call or a guard.
+static Scans chooseScans()
 {
-    static const Scans scans = [] {
-        switch (grinmarkScanTier()) {
+    switch (grinmarkScanTier()) {
 #ifdef GRINMARK_SCAN_X86
-        case GrinmarkScanTier::Avx512:
-            return GRINMARK_SCANS(scanAvx512, assembleAvx512);
-        case GrinmarkScanTier::Avx2:
-            return GRINMARK_SCANS(scanAvx2, assembleScalar);
-        case GrinmarkScanTier::Ssse3:
-            return GRINMARK_SCANS(scanSsse3, assembleScalar);
-        case GrinmarkScanTier::Sse2:
-            return GRINMARK_SCANS(scanSse2, assembleScalar);
+    case GrinmarkScanTier::Avx512:
+        return GRINMARK_SCANS(scanAvx512, assembleAvx512);
+    case GrinmarkScanTier::Avx2:
+        return GRINMARK_SCANS(scanAvx2, assembleScalar);
+    case GrinmarkScanTier::Ssse3:
+        return GRINMARK_SCANS(scanSsse3, assembleScalar);
+    case GrinmarkScanTier::Sse2:
+        return GRINMARK_SCANS(scanSse2, assembleScalar);
 #endif
-        default:
-            return GRINMARK_SCANS(scanScalar, assembleScalar);
-        }
-    }();
-    return scans;
+    default:
+        return GRINMARK_SCANS(scanScalar, assembleScalar);
+    }
 }
+
+static const Scans s_scans = chooseScans();
 
 // Inlined, as parse() is into its callers: a chat program parses each message on its
 // own, and the calls' saving and restoring of registers showed.
@@ -352,7 +352,7 @@ __attribute__((always_inline)) static inline void findEmoticons(const GrinmarkMa
     // emoticon in 64 units is more than most texts need.
     if (text.size() > 64 * matches.capacity())
         matches.reserve(text.size() / 64);
-    const Scan scanner = scans().m_modes[bool(mode & GrinmarkTheme::StrictParse)][bool(mode & GrinmarkTheme::SkipHTML)];
+    const Scan scanner = s_scans.m_modes[bool(mode & GrinmarkTheme::StrictParse)][bool(mode & GrinmarkTheme::SkipHTML)];
     scanner(matcher, reinterpret_cast<const ushort *>(text.constData()), text.size(), matches);
 }
 
@@ -460,7 +460,7 @@ __attribute__((always_inline)) static inline QString parse(const GrinmarkProvide
     }
 
     QString out(int(size), Qt::Uninitialized);
-    scans().m_assemble[matcher.m_asksAhead](matches, text.constData(), text.size(), out.data());
+    s_scans.m_assemble[matcher.m_asksAhead](matches, text.constData(), text.size(), out.data());
     return out;
 }
 
