@@ -61,6 +61,34 @@ void GrinmarkTrie::addPairs(GrinmarkScanTables &tables) const
         for (int j = first.m_firstChild; j < first.m_firstChild + first.m_childCount; ++j)
             tables.addPair(m_units.at(i), m_units.at(j));
     }
+
+    // The first unit whose pairs tell the least on their own: the most that no needle
+    // ends with, fewer those that one does; worth a look at the third unit from four on.
+    int best = -1;
+    int bestScore = 3;
+    for (int i = root.m_firstChild; i < root.m_firstChild + root.m_childCount; ++i) {
+        const Node &first = nodes.at(i);
+        if (m_units.at(i) >= 0x7F || first.m_record >= 0)
+            continue;
+        int score = 0;
+        for (int j = first.m_firstChild; j < first.m_firstChild + first.m_childCount; ++j)
+            score += nodes.at(j).m_record < 0 ? 1 : -1;
+        if (score > bestScore) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    if (best < 0)
+        return;
+    const Node &first = nodes.at(best);
+    tables.setThirdFirst(m_units.at(best));
+    for (int j = first.m_firstChild; j < first.m_firstChild + first.m_childCount; ++j) {
+        const Node &second = nodes.at(j);
+        if (second.m_record >= 0)
+            tables.addAnyThird(m_units.at(j));
+        for (int k = second.m_firstChild; k < second.m_firstChild + second.m_childCount; ++k)
+            tables.addThird(m_units.at(j), m_units.at(k));
+    }
 }
 
 void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScanTables &pairs)

@@ -79,6 +79,17 @@ struct GrinmarkScanTables
     };
     ByteBuckets m_byteBuckets;
 
+    // A first unit below 0x7F that begins many needles, none shorter than three units,
+    // as codes like "(name)" do: after it the pairs alone flag ordinary words, as in
+    // "(for", and the AVX-512 kernel tests the third unit too. Each second unit after
+    // it (0x7F standing for itself and every unit above) has the buckets of the third
+    // units that may follow it, all of them where a needle ends with the pair; each
+    // third unit has its bucket. Of the eight, the seven most common units in chat text
+    // have one each and all others share the last. -1: none.
+    int m_thirdFirst = -1;
+    quint8 m_thirdsAfter[0x80] = {};
+    quint8 m_thirdBucket[0x80] = {};
+
     // Whether the kernels that can may pass over tags themselves (see grinmarkPassTags):
     // set for markup where no needle has a "<" or begins with a ">" or a quote.
     bool m_passTags = false;
@@ -109,6 +120,22 @@ struct GrinmarkScanTables
 
     bool test(ushort unit, ushort next) const { return testBit(unit, next); }
 
+    // whether the third unit may follow the pair, which test() has; at the text's end
+    // the third is taken for 0
+    bool testThird(ushort unit, ushort next, ushort third) const
+    {
+        return int(unit) != m_thirdFirst || (m_thirdsAfter[column(next)] & m_thirdBucket[column(third)]);
+    }
+
+    // The third units that may follow m_thirdFirst and `next` (see m_thirdFirst), or
+    // any: before finish(), which sorts them into buckets.
+    void setThirdFirst(ushort first) { m_thirdFirst = first; }
+    void addThird(ushort next, ushort third)
+    {
+        m_thirds[column(next)][column(third) >> 6] |= quint64(1) << (column(third) & 63);
+    }
+    void addAnyThird(ushort next) { m_anyThird[column(next) >> 6] |= quint64(1) << (column(next) & 63); }
+
     // test() as a number, without a branch
     quint64 testBit(ushort unit, ushort next) const
     {
@@ -134,6 +161,16 @@ struct GrinmarkScanTables
     void finish();
 
 private:
+    // the third units after m_thirdFirst and each second, and the seconds after which
+    // any may stand, until finish()
+    quint64 m_thirds[0x80][2] = {};
+    quint64 m_anyThird[2] = {};
+
+    // a unit's place in the tables of second and third units
+    static int column(ushort unit) { return unit < 0x7F ? unit : 0x7F; }
+
+    void finishThirds();
+
     // the pair's bit of the row, 0 or 1
     quint64 pairBit(int row, ushort next) const
     {
@@ -252,7 +289,8 @@ struct GrinmarkPrefixes
 // The kernels of one tier, as static functions:
 //   flags(tables, at, lastNext)  bit i set where at[i] may matter, for 64 units, lastNext being
 //                              the successor of the last; at least the bits that the table sets,
-//                              and for the scalar and SSE2 tiers exactly those
+//                              and for the scalar and SSE2 tiers exactly those; the AVX-512 one
+//                              leaves out some whose third unit testThird() rules out
 //   pad(data, length, padded)  the units of a text shorter than 64, then zeros to 64
 //   find(data, from, length, unit)   the first `unit` from `from` on, or length
 //   findMarkup(data, from, length)   the first of < > " ' from `from` on, or length
@@ -800,8 +838,21 @@ private:
             45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64};
         const __m512i after = _mm512_permutex2var_epi8(b, _mm512_load_si512(successor), byteOf(lastNext));
         const GrinmarkScanTables::ByteBuckets &set = tables.m_byteBuckets;
-        const quint64 flags = _mm512_test_epi8_mask(lookUp(set.m_first, set.m_firstAbove, b),
-                                                    lookUp(set.m_next, set.m_nextAbove, after));
+        quint64 flags = _mm512_test_epi8_mask(lookUp(set.m_first, set.m_firstAbove, b),
+                                              lookUp(set.m_next, set.m_nextAbove, after));
+        if (tables.m_thirdFirst >= 0) {
+            // each byte's second successor: bytes 2 to 63, then lastNext's; the last
+            // unit's is not known here, and it stays flagged
+            alignas(64) static constexpr quint8 third[64] = {
+                2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+                24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45,
+                46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65};
+            const __m512i afterNext = _mm512_permutex2var_epi8(b, _mm512_load_si512(third), byteOf(lastNext));
+            const quint64 thirdOk =
+                _mm512_test_epi8_mask(lookUp(tables.m_thirdsAfter, tables.m_thirdsAfter[0x7F], after),
+                                      lookUp(tables.m_thirdBucket, tables.m_thirdBucket[0x7F], afterNext));
+            flags &= ~equal(b, char(tables.m_thirdFirst)) | thirdOk | quint64(1) << 63;
+        }
         if (withMarkup) {
             const quint64 lt = equal(b, '<');
             const quint64 quote = equal(b, '"');
@@ -863,7 +914,10 @@ public:
                     m_flags |= m_blocks[m_block + 1] & spent;
                     m_block += int(spent & 1);
                     m_base += int(spent & 64);
-                    if (!exact || m_tables.test(m_data[at], at + 1 < m_length ? m_data[at + 1] : 0))
+                    if (!exact
+                        || (m_tables.test(m_data[at], at + 1 < m_length ? m_data[at + 1] : 0)
+                            && m_tables.testThird(m_data[at], at + 1 < m_length ? m_data[at + 1] : 0,
+                                                  at + 2 < m_length ? m_data[at + 2] : 0)))
                         return at;
                     continue;
                 }
@@ -1114,8 +1168,44 @@ inline float grinmarkBytePrior(int byte)
     return byte < 0x20 || byte > 0x80 ? 0.1f : 2;
 }
 
+inline void GrinmarkScanTables::finishThirds()
+{
+    // a first unit that a tag or an entity begins, or that any unit may follow, has
+    // nothing to test the third against
+    if (m_thirdFirst < 0 || m_thirdFirst >= 0x7F
+        || (m_pairs[m_thirdFirst][0] == ~quint64(0) && m_pairs[m_thirdFirst][1] == ~quint64(0))) {
+        m_thirdFirst = -1;
+        return;
+    }
+    quint64 all[2] = {};
+    for (const auto &thirds : m_thirds) {
+        all[0] |= thirds[0];
+        all[1] |= thirds[1];
+    }
+    int ranked[0x80];
+    int count = 0;
+    for (int unit = 0; unit < 0x80; ++unit) {
+        if ((all[unit >> 6] >> (unit & 63)) & 1)
+            ranked[count++] = unit;
+    }
+    std::stable_sort(ranked, ranked + count, [](int a, int b) { return grinmarkBytePrior(a) > grinmarkBytePrior(b); });
+    std::fill(std::begin(m_thirdBucket), std::end(m_thirdBucket), quint8(0x80));
+    for (int i = 0; i < count && i < 7; ++i)
+        m_thirdBucket[ranked[i]] = quint8(1u << i);
+    for (int next = 0; next < 0x80; ++next) {
+        quint8 buckets = 0;
+        for (int third = 0; third < 0x80; ++third) {
+            if ((m_thirds[next][third >> 6] >> (third & 63)) & 1)
+                buckets |= m_thirdBucket[third];
+        }
+        m_thirdsAfter[next] = (m_anyThird[next >> 6] >> (next & 63)) & 1 ? 0xFF : buckets;
+    }
+}
+
 inline void GrinmarkScanTables::finish()
 {
+    finishThirds();
+
     // The first units and their successors in the byte form the vector steps see.
     struct Group
     {

@@ -174,6 +174,7 @@ private Q_SLOTS:
     void kernelsAgree_data();
     void kernelsAgree();
     void bytesInBucketsOfTheirOwn();
+    void judgesThirds();
     void passesTags();
     void searchesTheWindow();
     void tierFromEnvironment();
@@ -290,6 +291,83 @@ void tst_GrinmarkScan::bytesInBucketsOfTheirOwn()
 #else
     QSKIP("no AVX-512 here");
 #endif
+}
+
+// With a first unit whose third unit is judged too: the tables allow every third
+// added, any after a pair that a needle ends with, and fewer than the pairs alone.
+// Every tier, its flags checked against the tables, hands out exactly the positions
+// that the pair and the third allow, and the AVX-512 kernel alone at least those.
+void tst_GrinmarkScan::judgesThirds()
+{
+    QRandomGenerator random(20270104);
+    int allowed = 0;
+    int paired = 0;
+    for (int round = 0; round < 100; ++round) {
+        GrinmarkScanTables tables;
+        const ushort first = ushort("(:;x"[round % 4]);
+        tables.setThirdFirst(first);
+        QVector<ushort> seconds;
+        QVector<QPair<ushort, ushort>> thirds;
+        QVector<ushort> anyThird;
+        // ASCII in most rounds, where no unit stands for those above 0x7F
+        const auto unit = [&random, round] { return round % 3 ? ushort(' ' + random.bounded(0x5F)) : randomUnit(random); };
+        for (int i = 0; i < 12; ++i) {
+            const ushort second = unit();
+            seconds << second;
+            tables.addPair(first, second);
+            if (random.bounded(6) == 0) {
+                tables.addAnyThird(second);
+                anyThird << second;
+            } else {
+                const ushort third = unit();
+                tables.addThird(second, third);
+                thirds << qMakePair(second, third);
+            }
+        }
+        for (int i = 0; i < 10; ++i)
+            tables.addPair(randomUnit(random), randomUnit(random));
+        tables.finish();
+        for (const auto &t : qAsConst(thirds))
+            QVERIFY(tables.testThird(first, t.first, t.second));
+        for (const ushort second : qAsConst(anyThird))
+            QVERIFY(tables.testThird(first, second, randomUnit(random)));
+
+        // the first unit and its seconds often, with a third added now and then
+        const int size = random.bounded(round % 4 ? 400 : 1500);
+        QVector<ushort> text;
+        while (text.size() < size) {
+            const int kind = random.bounded(6);
+            if (kind == 0 && !thirds.isEmpty()) {
+                const auto &t = thirds.at(random.bounded(thirds.size()));
+                text << first << t.first << t.second;
+            } else {
+                text << (kind == 1 ? first : kind == 2 ? seconds.at(random.bounded(seconds.size())) : randomUnit(random));
+            }
+        }
+        for (int from = 0; from <= text.size(); from += 1 + random.bounded(40)) {
+            QVector<int> expected;
+            for (int at = from; at < text.size(); ++at) {
+                const ushort next = at + 1 < text.size() ? text[at + 1] : 0;
+                if (!tables.test(text[at], next))
+                    continue;
+                ++paired;
+                if (tables.testThird(text[at], next, at + 2 < text.size() ? text[at + 2] : 0)) {
+                    expected << at;
+                    ++allowed;
+                }
+            }
+            QCOMPARE((flagged<GrinmarkScalarTier>(tables, text, from)), expected);
+#ifdef GRINMARK_SCAN_X86
+            if (grinmarkScanTier() >= GrinmarkScanTier::Avx2)
+                QCOMPARE(flagged<GrinmarkAvx2Tier>(tables, text, from), expected);
+            if (grinmarkScanTier() >= GrinmarkScanTier::Avx512) {
+                QCOMPARE(flagged<GrinmarkAvx512Tier>(tables, text, from), expected);
+                QVERIFY(contains(flagged<GrinmarkAvx512Tier, false>(tables, text, from), expected));
+            }
+#endif
+        }
+    }
+    QVERIFY(allowed < paired);
 }
 
 // The bit tricks of passing over tags against the plain way, on markup-heavy text and

@@ -58,6 +58,7 @@ private:
     TestProvider m_quote; // an emoticon that begins with a quote, which a tag may hold too
     TestProvider m_entities; // more escaped texts that begin with "&" than are compared at once
     TestProvider m_noEntity; // none that begins with "&"
+    TestProvider m_codes; // "(name)" codes, which the skip judges by their third unit too
 };
 
 static const QString s_pic = QStringLiteral("/t/p.png");
@@ -99,6 +100,10 @@ void tst_GrinmarkTheme::initTestCase()
                            QStringLiteral(">:)"), QStringLiteral(">_<"), QStringLiteral("\"-\""), QStringLiteral("&x"),
                            QStringLiteral("&&"), QStringLiteral("&#39;s"), QStringLiteral(":)")});
     m_noEntity.add(s_pic, {QStringLiteral(":)"), QStringLiteral(":-)"), QStringLiteral("lt;")});
+    m_codes.add(s_pic, {QStringLiteral("(ka)"), QStringLiteral("(kalo)"), QStringLiteral("(lo)"), QStringLiteral("(mi)"),
+                        QStringLiteral("(nu)"), QStringLiteral("(fi)"), QStringLiteral("(y)"), QStringLiteral("(\u00E9t)"),
+                        QStringLiteral("(\U0001F600)"), QStringLiteral("(a\U0001F600"), QStringLiteral(":)"),
+                        QStringLiteral(":ka:")});
 }
 
 void tst_GrinmarkTheme::tokenize_data()
@@ -311,7 +316,7 @@ void tst_GrinmarkTheme::matchesTheObviousScan_data()
                           GrinmarkTheme::RelaxedParse | GrinmarkTheme::SkipHTML,
                           GrinmarkTheme::StrictParse | GrinmarkTheme::SkipHTML,
                           GrinmarkTheme::StrictParse | GrinmarkTheme::RelaxedParse | GrinmarkTheme::SkipHTML};
-    for (const char *which : {"small", "large", "quote", "entities", "noEntity"}) {
+    for (const char *which : {"small", "large", "quote", "entities", "noEntity", "codes"}) {
         for (const Mode mode : modes) {
             QTest::addRow("%s theme, mode %d", which, int(mode)) << QString::fromLatin1(which) << mode << 24;
             // tags and entities across the blocks that the skip judges at once
@@ -345,12 +350,16 @@ void tst_GrinmarkTheme::matchesTheObviousScan()
         QStringLiteral("(run"), QStringLiteral("(runru"), QStringLiteral("(runrunrunru"), QStringLiteral("(runrunrunrun)"),
         QStringLiteral("run)"), QStringLiteral("';)"), QStringLiteral("&lt;/3"), QStringLiteral("&lt;&lt;"),
         QStringLiteral("&gt;_&lt;"), QStringLiteral("&amp;x"), QStringLiteral("&#39;s"), QStringLiteral("lt;"),
+        QStringLiteral("(for"), QStringLiteral("(ka)"), QStringLiteral("(kalo"), QStringLiteral("(k"), QStringLiteral("("),
+        QStringLiteral("(y"), QStringLiteral("(\u00E9"), QStringLiteral("(\U0001F600)"), QStringLiteral("(a"),
+        QStringLiteral("(\u00E8t)"), QStringLiteral(":ka"),
     };
     const QHash<QString, const TestProvider *> providers = {{QStringLiteral("small"), &m_small},
                                                            {QStringLiteral("large"), &m_large},
                                                            {QStringLiteral("quote"), &m_quote},
                                                            {QStringLiteral("entities"), &m_entities},
-                                                           {QStringLiteral("noEntity"), &m_noEntity}};
+                                                           {QStringLiteral("noEntity"), &m_noEntity},
+                                                           {QStringLiteral("codes"), &m_codes}};
     const TestProvider &provider = *providers.value(which);
     const GrinmarkTheme theme(const_cast<TestProvider *>(&provider));
     const bool skip = mode & GrinmarkTheme::SkipHTML;
