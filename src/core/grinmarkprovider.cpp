@@ -368,7 +368,7 @@ void GrinmarkProviderPrivate::rebuildMatcher() const
     });
     matcher->m_htmlScan.finish();
 
-    m_matcher.reset(matcher.take());
+    m_matcher = std::move(*matcher);
     m_stale = false;
 }
 

@@ -334,15 +334,16 @@ public:
     QSize m_preferredSize = QSize(-1, -1);
 
     // Built from the index on the first parse after it changed: loading a theme only
-    // appends, and the whole matcher is built once, in n log n.
-    mutable QScopedPointer<GrinmarkMatcher> m_matcher;
+    // appends, and the whole matcher is built once, in n log n. Held here, not through a
+    // pointer: a parse of a short message waits for each load on the way to its tables.
+    mutable GrinmarkMatcher m_matcher;
     mutable bool m_stale = true;
 
     const GrinmarkMatcher &matcher() const
     {
         if (m_stale)
             rebuildMatcher();
-        return *m_matcher;
+        return m_matcher;
     }
 
 private:
