@@ -89,6 +89,9 @@ struct GrinmarkScanTables
     int m_thirdFirst = -1;
     quint8 m_thirdsAfter[0x80] = {};
     quint8 m_thirdBucket[0x80] = {};
+    // the same, each entry with that of 0x7F too, for the kernel's look-ups
+    quint8 m_thirdsAfterFolded[0x80] = {};
+    quint8 m_thirdBucketFolded[0x80] = {};
 
     // Whether the kernels that can may pass over tags themselves (see grinmarkPassTags):
     // set for markup where no needle has a "<" or begins with a ">" or a quote.
@@ -824,6 +827,13 @@ private:
         return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), below, _mm512_set1_epi8(char(above)));
     }
 
+    // the same with a table whose entries each hold that of 0x7F too: a byte from 0x80 on
+    // may look up the one 0x80 below it, which saves the blend
+    GRINMARK_AVX512 static __m512i lookUpFolded(const quint8 *table, __m512i bytes)
+    {
+        return _mm512_permutex2var_epi8(_mm512_loadu_si512(table), bytes, _mm512_loadu_si512(table + 64));
+    }
+
     GRINMARK_AVX512 static quint64 equal(__m512i b, char c) { return _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(c)); }
 
     // the flags of the units' bytes b
@@ -848,9 +858,8 @@ private:
                 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45,
                 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65};
             const __m512i afterNext = _mm512_permutex2var_epi8(b, _mm512_load_si512(third), byteOf(lastNext));
-            const quint64 thirdOk =
-                _mm512_test_epi8_mask(lookUp(tables.m_thirdsAfter, tables.m_thirdsAfter[0x7F], after),
-                                      lookUp(tables.m_thirdBucket, tables.m_thirdBucket[0x7F], afterNext));
+            const quint64 thirdOk = _mm512_test_epi8_mask(lookUpFolded(tables.m_thirdsAfterFolded, after),
+                                                          lookUpFolded(tables.m_thirdBucketFolded, afterNext));
             flags &= ~equal(b, char(tables.m_thirdFirst)) | thirdOk | quint64(1) << 63;
         }
         if (withMarkup) {
@@ -1199,6 +1208,10 @@ inline void GrinmarkScanTables::finishThirds()
                 buckets |= m_thirdBucket[third];
         }
         m_thirdsAfter[next] = (m_anyThird[next >> 6] >> (next & 63)) & 1 ? 0xFF : buckets;
+    }
+    for (int unit = 0; unit < 0x80; ++unit) {
+        m_thirdsAfterFolded[unit] = m_thirdsAfter[unit] | m_thirdsAfter[0x7F];
+        m_thirdBucketFolded[unit] = m_thirdBucket[unit] | m_thirdBucket[0x7F];
     }
 }
 
