@@ -13,7 +13,8 @@
  * nothing there. The tiers also search tags and entity names for their end, and
  * those from AVX2 on drop the flags of simple tags, so that the parser does not stop
  * there, keep the markup they found for the searches in other tags and links, and
- * compare the needles that begin with "&" with the text at an entity.
+ * compare the needles that begin with "&" with the text at an entity. After a first
+ * unit that begins codes such as "(name)", the AVX-512 one judges the third unit too.
  *
  * Header only, so that the tests can run every kernel against the scalar one.
  */
