@@ -86,13 +86,11 @@ struct GrinmarkScanTables
     // it (0x7F standing for itself and every unit above) has the buckets of the third
     // units that may follow it, all of them where a needle ends with the pair; each
     // third unit has its bucket. Of the eight, the seven most common units in chat text
-    // have one each and all others share the last. -1: none.
+    // have one each and all others share the last. Each entry holds that of 0x7F too, so
+    // that the kernel may look a byte from 0x80 on up as the one 0x80 below it. -1: none.
     int m_thirdFirst = -1;
     quint8 m_thirdsAfter[0x80] = {};
     quint8 m_thirdBucket[0x80] = {};
-    // the same, each entry with that of 0x7F too, for the kernel's look-ups
-    quint8 m_thirdsAfterFolded[0x80] = {};
-    quint8 m_thirdBucketFolded[0x80] = {};
 
     // Whether the kernels that can may pass over tags themselves (see grinmarkPassTags):
     // set for markup where no needle has a "<" or begins with a ">" or a quote.
@@ -859,8 +857,8 @@ private:
                 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45,
                 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65};
             const __m512i afterNext = _mm512_permutex2var_epi8(b, _mm512_load_si512(third), byteOf(lastNext));
-            const quint64 thirdOk = _mm512_test_epi8_mask(lookUpFolded(tables.m_thirdsAfterFolded, after),
-                                                          lookUpFolded(tables.m_thirdBucketFolded, afterNext));
+            const quint64 thirdOk = _mm512_test_epi8_mask(lookUpFolded(tables.m_thirdsAfter, after),
+                                                          lookUpFolded(tables.m_thirdBucket, afterNext));
             flags &= ~equal(b, char(tables.m_thirdFirst)) | thirdOk | quint64(1) << 63;
         }
         if (withMarkup) {
@@ -924,10 +922,11 @@ public:
                     m_flags |= m_blocks[m_block + 1] & spent;
                     m_block += int(spent & 1);
                     m_base += int(spent & 64);
-                    if (!exact
-                        || (m_tables.test(m_data[at], at + 1 < m_length ? m_data[at + 1] : 0)
-                            && m_tables.testThird(m_data[at], at + 1 < m_length ? m_data[at + 1] : 0,
-                                                  at + 2 < m_length ? m_data[at + 2] : 0)))
+                    if (!exact)
+                        return at;
+                    const ushort next = at + 1 < m_length ? m_data[at + 1] : 0;
+                    if (m_tables.test(m_data[at], next)
+                        && m_tables.testThird(m_data[at], next, at + 2 < m_length ? m_data[at + 2] : 0))
                         return at;
                     continue;
                 }
@@ -1210,9 +1209,9 @@ inline void GrinmarkScanTables::finishThirds()
         }
         m_thirdsAfter[next] = (m_anyThird[next >> 6] >> (next & 63)) & 1 ? 0xFF : buckets;
     }
-    for (int unit = 0; unit < 0x80; ++unit) {
-        m_thirdsAfterFolded[unit] = m_thirdsAfter[unit] | m_thirdsAfter[0x7F];
-        m_thirdBucketFolded[unit] = m_thirdBucket[unit] | m_thirdBucket[0x7F];
+    for (int unit = 0; unit < 0x7F; ++unit) {
+        m_thirdsAfter[unit] |= m_thirdsAfter[0x7F];
+        m_thirdBucket[unit] |= m_thirdBucket[0x7F];
     }
 }
 
