@@ -106,10 +106,8 @@ struct GrinmarkScanTables
     void addPair(ushort first, ushort next)
     {
         addFirstUnit(first);
-        if (first < 0x80) {
-            const ushort column = next < 0x7F ? next : 0x7F;
-            m_pairs[first][column >> 6] |= quint64(1) << (column & 63);
-        }
+        if (first < 0x80)
+            m_pairs[first][column(next) >> 6] |= quint64(1) << (column(next) & 63);
     }
 
     // Whatever follows
@@ -168,7 +166,7 @@ private:
     quint64 m_thirds[0x80][2] = {};
     quint64 m_anyThird[2] = {};
 
-    // a unit's place in the tables of second and third units
+    // a unit's place in the rows of second units and the tables of third units
     static int column(ushort unit) { return unit < 0x7F ? unit : 0x7F; }
 
     void finishThirds();
@@ -176,8 +174,7 @@ private:
     // the pair's bit of the row, 0 or 1
     quint64 pairBit(int row, ushort next) const
     {
-        const int column = next < 0x7F ? next : 0x7F;
-        return (m_pairs[row][column >> 6] >> (column & 63)) & 1;
+        return (m_pairs[row][column(next) >> 6] >> (column(next) & 63)) & 1;
     }
 
     template<typename Bit>
