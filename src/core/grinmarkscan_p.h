@@ -71,14 +71,28 @@ struct GrinmarkScanTables
     // AVX-512: the buckets of whole bytes, which one permute looks up 128 at a time,
     // those from 0x80 on all alike. Exact sets of bytes, not of nibbles: on chat text,
     // 8 of these flag fewer pairs that begin nothing than 16 of the others.
+    // The bucket bits of the bytes from 0x80 on are 64 times over, as the kernel blends
+    // them in.
     struct ByteBuckets
     {
-        quint8 m_first[0x80] = {};
+        alignas(64) quint8 m_first[0x80] = {};
         quint8 m_next[0x80] = {};
-        quint8 m_firstAbove = 0;
-        quint8 m_nextAbove = 0;
+        quint8 m_firstAbove[64] = {};
+        quint8 m_nextAbove[64] = {};
     };
     ByteBuckets m_byteBuckets;
+    // The bytes that the AVX-512 kernel compares with, each 64 times over, as it loads
+    // them with its compares: a constant would be broadcast anew for each block, by the
+    // shuffles that its permutes wait for too, and a block took 12% longer.
+    struct Splats
+    {
+        alignas(64) quint8 m_lt[64], m_quote[64], m_apostrophe[64], m_gt[64], m_a[64];
+        // for the units before a block's: \t, the span from \t to \r, a space, 0x7F
+        quint8 m_tab[64], m_controls[64], m_space[64], m_0x7F[64];
+        // m_thirdFirst's, when it is one
+        quint8 m_thirdFirst[64] = {};
+    };
+    Splats m_splats;
 
     // A first unit below 0x7F that begins many needles, none shorter than three units,
     // as codes like "(name)" do: after it the pairs alone flag ordinary words, as in
@@ -101,7 +115,20 @@ struct GrinmarkScanTables
     // and so never one that separates either.
     bool m_spacedOnly = false;
 
-    GrinmarkScanTables() { m_pairs[0x80][0] = m_pairs[0x80][1] = ~quint64(0); }
+    GrinmarkScanTables()
+    {
+        m_pairs[0x80][0] = m_pairs[0x80][1] = ~quint64(0);
+        const auto splat = [](quint8 *to, int byte) { std::memset(to, byte, 64); };
+        splat(m_splats.m_lt, '<');
+        splat(m_splats.m_quote, '"');
+        splat(m_splats.m_apostrophe, '\'');
+        splat(m_splats.m_gt, '>');
+        splat(m_splats.m_a, 'a');
+        splat(m_splats.m_tab, '\t');
+        splat(m_splats.m_controls, '\r' - '\t');
+        splat(m_splats.m_space, ' ');
+        splat(m_splats.m_0x7F, 0x7F);
+    }
 
     void addPair(ushort first, ushort next)
     {
@@ -598,7 +625,7 @@ struct GrinmarkAvx2Tier : GrinmarkSsse3Tier
 
     // As the bytes of flags(), where every unit from 0x80 on becomes 0x7F or 0x80, which
     // are taken for spaces: the parser looks at those itself.
-    __attribute__((target("avx2"))) static quint64 spaced(const ushort *at, ushort previous)
+    __attribute__((target("avx2"))) static quint64 spaced(const GrinmarkScanTables &, const ushort *at, ushort previous)
     {
         __m256i before = _mm256_broadcastb_epi8(_mm_packs_epi16(_mm_cvtsi32_si128(previous), _mm_setzero_si128()));
         quint64 spaced = 0;
@@ -717,10 +744,14 @@ struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
     static constexpr bool s_marksSpaced = true;
     static constexpr bool s_masksLoads = true;
 
-    GRINMARK_AVX512 static quint64 spaced(const ushort *at, ushort previous) { return spaced(bytesOf64(at), previous); }
-    GRINMARK_AVX512 static quint64 spaced(const ushort *at, ushort previous, quint64 valid)
+    GRINMARK_AVX512 static quint64 spaced(const GrinmarkScanTables &tables, const ushort *at, ushort previous)
     {
-        return spaced(bytesOf64(at, valid), previous);
+        return spaced(tables.m_splats, bytesOf64(at), previous);
+    }
+    GRINMARK_AVX512 static quint64 spaced(const GrinmarkScanTables &tables, const ushort *at, ushort previous,
+                                          quint64 valid)
+    {
+        return spaced(tables.m_splats, bytesOf64(at, valid), previous);
     }
 
     GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
@@ -795,7 +826,7 @@ private:
 
     // Packed to bytes as in flags(), where every unit from 0x80 on becomes 0x7F or 0x80,
     // which are taken for spaces: the parser looks at those itself.
-    GRINMARK_AVX512 static quint64 spaced(__m512i b, ushort previous)
+    GRINMARK_AVX512 static quint64 spaced(const GrinmarkScanTables::Splats &splats, __m512i b, ushort previous)
     {
         // each byte's predecessor: previous's, then bytes 0 to 62
         alignas(64) static constexpr quint8 predecessor[64] = {
@@ -804,10 +835,9 @@ private:
             43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
         const __m512i before = _mm512_permutex2var_epi8(b, _mm512_load_si512(predecessor), byteOf(previous));
         // \t to \r, the only spaces below " "
-        const quint64 controls = _mm512_cmple_epu8_mask(_mm512_sub_epi8(before, _mm512_set1_epi8('\t')),
-                                                        _mm512_set1_epi8('\r' - '\t'));
-        return controls | equal(before, ' ') | equal(before, '>')
-            | _mm512_cmpge_epu8_mask(before, _mm512_set1_epi8(0x7F));
+        const quint64 controls = _mm512_cmple_epu8_mask(_mm512_sub_epi8(before, load(splats.m_tab)), load(splats.m_controls));
+        return controls | equal(before, splats.m_space) | equal(before, splats.m_gt)
+            | _mm512_cmpge_epu8_mask(before, load(splats.m_0x7F));
     }
 
     // one unit's byte, the same way, first of a vector of zeros
@@ -817,10 +847,10 @@ private:
     }
 
     // the bucket bits of each byte; one from 0x80 on would look up the one 0x80 below it
-    GRINMARK_AVX512 static __m512i lookUp(const quint8 *table, quint8 above, __m512i bytes)
+    GRINMARK_AVX512 static __m512i lookUp(const quint8 *table, const quint8 *above, __m512i bytes)
     {
         const __m512i below = _mm512_permutex2var_epi8(_mm512_loadu_si512(table), bytes, _mm512_loadu_si512(table + 64));
-        return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), below, _mm512_set1_epi8(char(above)));
+        return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), below, load(above));
     }
 
     // the same with a table whose entries each hold that of 0x7F too: a byte from 0x80 on
@@ -830,7 +860,8 @@ private:
         return _mm512_permutex2var_epi8(_mm512_loadu_si512(table), bytes, _mm512_loadu_si512(table + 64));
     }
 
-    GRINMARK_AVX512 static quint64 equal(__m512i b, char c) { return _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(c)); }
+    GRINMARK_AVX512 static __m512i load(const quint8 *splat) { return _mm512_loadu_si512(splat); }
+    GRINMARK_AVX512 static quint64 equal(__m512i b, const quint8 *splat) { return _mm512_cmpeq_epi8_mask(b, load(splat)); }
 
     // the flags of the units' bytes b
     template<bool withMarkup>
@@ -856,17 +887,18 @@ private:
             const __m512i afterNext = _mm512_permutex2var_epi8(b, _mm512_load_si512(third), byteOf(lastNext));
             const quint64 thirdOk = _mm512_test_epi8_mask(lookUpFolded(tables.m_thirdsAfter, after),
                                                           lookUpFolded(tables.m_thirdBucket, afterNext));
-            flags &= ~equal(b, char(tables.m_thirdFirst)) | thirdOk | quint64(1) << 63;
+            flags &= ~equal(b, tables.m_splats.m_thirdFirst) | thirdOk | quint64(1) << 63;
         }
         if (withMarkup) {
-            const quint64 lt = equal(b, '<');
-            const quint64 quote = equal(b, '"');
-            const quint64 goesOn = lt | quote | equal(b, '\'');
+            const GrinmarkScanTables::Splats &splats = tables.m_splats;
+            const quint64 lt = equal(b, splats.m_lt);
+            const quint64 quote = equal(b, splats.m_quote);
+            const quint64 goesOn = lt | quote | equal(b, splats.m_apostrophe);
             markup->m_quote = quote;
-            markup->m_markup = goesOn | equal(b, '>');
+            markup->m_markup = goesOn | equal(b, splats.m_gt);
             markup->m_goesOn = goesOn;
             markup->m_lt = lt;
-            markup->m_tags = lt & ~equal(after, 'a');
+            markup->m_tags = lt & ~equal(after, splats.m_a);
         }
         return flags;
     }
@@ -1024,9 +1056,9 @@ private:
                     // a "<" or a quote left flagged is where a tag goes on
                     if (m_spacedOnly) {
                         if constexpr (masked)
-                            return passed & (Tier::spaced(at, previous, valid) | markup.m_goesOn);
+                            return passed & (Tier::spaced(m_tables, at, previous, valid) | markup.m_goesOn);
                         else
-                            return passed & (Tier::spaced(at, previous) | markup.m_goesOn);
+                            return passed & (Tier::spaced(m_tables, at, previous) | markup.m_goesOn);
                     }
                 }
                 return passed;
@@ -1215,6 +1247,7 @@ inline void GrinmarkScanTables::finishThirds()
 inline void GrinmarkScanTables::finish()
 {
     finishThirds();
+    std::memset(m_splats.m_thirdFirst, m_thirdFirst >= 0 ? m_thirdFirst : 0, 64);
 
     // The first units and their successors in the byte form the vector steps see.
     struct Group
@@ -1359,15 +1392,19 @@ inline void GrinmarkScanTables::finish()
     const auto byteCost = [&byteWeight](const ByteGroup &g) { return byteWeight(g.m_first) * byteWeight(g.m_next); };
     const QVarLengthArray<ByteGroup, 64> left = mergeGroups(byteGroups, 8, byteMerged, byteCost);
     m_byteBuckets = ByteBuckets();
+    quint8 firstAbove = 0;
+    quint8 nextAbove = 0;
     for (int i = 0; i < left.size(); ++i) {
         const quint8 bit = quint8(1u << i);
         for (int e = 0; e <= 0x80; ++e) {
             if (has(left[i].m_first, e))
-                (e < 0x80 ? m_byteBuckets.m_first[e] : m_byteBuckets.m_firstAbove) |= bit;
+                (e < 0x80 ? m_byteBuckets.m_first[e] : firstAbove) |= bit;
             if (has(left[i].m_next, e))
-                (e < 0x80 ? m_byteBuckets.m_next[e] : m_byteBuckets.m_nextAbove) |= bit;
+                (e < 0x80 ? m_byteBuckets.m_next[e] : nextAbove) |= bit;
         }
     }
+    std::memset(m_byteBuckets.m_firstAbove, firstAbove, 64);
+    std::memset(m_byteBuckets.m_nextAbove, nextAbove, 64);
 }
 
 #endif

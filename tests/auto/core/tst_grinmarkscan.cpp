@@ -121,7 +121,7 @@ static void compareMarkup(const GrinmarkScanTables &tables, QVector<ushort> text
             if (before == ' ' || before == '>' || (before >= '\t' && before <= '\r') || before >= 0x7F)
                 spaced |= quint64(1) << i;
         }
-        QCOMPARE(Tier::spaced(at, previous), spaced);
+        QCOMPARE(Tier::spaced(tables, at, previous), spaced);
     }
 }
 #endif
@@ -492,7 +492,7 @@ static void comparePads(const ushort *data, int length)
         QCOMPARE(inPlace.m_markup, padded.m_markup);
         QCOMPARE(inPlace.m_tags, padded.m_tags);
         QCOMPARE(GrinmarkAvx512Tier::flags(tables, data, 0, valid), GrinmarkAvx512Tier::flags(tables, expected, 0));
-        QCOMPARE(GrinmarkAvx512Tier::spaced(data, ' ', valid), GrinmarkAvx512Tier::spaced(expected, ' '));
+        QCOMPARE(GrinmarkAvx512Tier::spaced(tables, data, ' ', valid), GrinmarkAvx512Tier::spaced(tables, expected, ' '));
     }
 #endif
 }
