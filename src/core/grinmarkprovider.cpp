@@ -301,6 +301,35 @@ void GrinmarkTrie::build(QVector<QPair<QStringView, int>> &needles, GrinmarkScan
     m_chains.squeeze();
 }
 
+// Whether the kernels may pass over an entity whose ";" no needle's first entity goes on
+// from (those units into tables): where the parser passes over an entity at its "&" in
+// one step, which it does when a needle begins with "&", and where each "&" of a needle
+// begins a well-formed entity, so that a match that takes in an entity's "&" takes in its
+// ";" too.
+static bool passesEntities(const QVector<QPair<QStringView, int>> &needles, bool hasAmpBucket,
+                           GrinmarkScanTables *tables)
+{
+    if (!hasAmpBucket)
+        return false;
+    for (const QPair<QStringView, int> &needle : needles) {
+        const QStringView n = needle.first;
+        for (qsizetype amp = n.indexOf(QLatin1Char('&')); amp >= 0; amp = n.indexOf(QLatin1Char('&'), amp + 1)) {
+            qsizetype end = amp + 1;
+            while (end < n.size() && GrinmarkScanTables::continuesName(n.at(end).unicode()))
+                ++end;
+            if (end == n.size() || n.at(end) != QLatin1Char(';'))
+                return false;
+            if (amp > 0)
+                continue;
+            // a needle that ends with its first entity may begin at any such entity
+            if (end + 1 == n.size() || n.at(end + 1).unicode() >= 0x7F)
+                return false;
+            tables->keepEntitiesBefore(n.at(end + 1).unicode());
+        }
+    }
+    return true;
+}
+
 void GrinmarkProviderPrivate::rebuildMatcher() const
 {
     QScopedPointer<GrinmarkMatcher> matcher(new GrinmarkMatcher);
@@ -366,6 +395,7 @@ void GrinmarkProviderPrivate::rebuildMatcher() const
         const QChar first = n.first.at(0);
         return first == QLatin1Char('>') || first.isSpace();
     });
+    matcher->m_htmlScan.m_passEntities = passesEntities(escaped, matcher->hasBucket('&'), &matcher->m_htmlScan);
     matcher->m_htmlScan.finish();
 
     m_matcher = std::move(*matcher);

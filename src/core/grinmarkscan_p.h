@@ -14,7 +14,8 @@
  * those from AVX2 on drop the flags of simple tags, so that the parser does not stop
  * there, keep the markup they found for the searches in other tags and links, and
  * compare the needles that begin with "&" with the text at an entity. After a first
- * unit that begins codes such as "(name)", the AVX-512 one judges the third unit too.
+ * unit that begins codes such as "(name)", the AVX-512 one judges the third unit too,
+ * and it drops the flags of the entities that the parser would pass over whole.
  *
  * Header only, so that the tests can run every kernel against the scalar one.
  */
@@ -91,6 +92,8 @@ struct GrinmarkScanTables
         quint8 m_tab[64], m_controls[64], m_space[64], m_0x7F[64];
         // m_thirdFirst's, when it is one
         quint8 m_thirdFirst[64] = {};
+        // for the entities
+        quint8 m_amp[64], m_semicolon[64];
     };
     Splats m_splats;
 
@@ -114,6 +117,12 @@ struct GrinmarkScanTables
     // match the previous unit is the needle's first, after an entity one of its name's,
     // and so never one that separates either.
     bool m_spacedOnly = false;
+    // Whether the kernels that can may pass over entities too (see grinmarkPassEntities),
+    // the units below 0x80 that continue an entity's name, and those after whose entity
+    // a needle may begin at the "&": 0x80 each, for the kernel's byte masks.
+    bool m_passEntities = false;
+    alignas(64) quint8 m_entityName[0x80] = {};
+    quint8 m_entityFollows[0x80] = {};
 
     GrinmarkScanTables()
     {
@@ -128,6 +137,20 @@ struct GrinmarkScanTables
         splat(m_splats.m_controls, '\r' - '\t');
         splat(m_splats.m_space, ' ');
         splat(m_splats.m_0x7F, 0x7F);
+        splat(m_splats.m_amp, '&');
+        splat(m_splats.m_semicolon, ';');
+        for (ushort unit = 0; unit < 0x80; ++unit)
+            m_entityName[unit] = continuesName(unit) ? 0x80 : 0;
+    }
+
+    // A unit, below 0x7F, after whose entity a needle may begin at the "&"
+    void keepEntitiesBefore(ushort unit) { m_entityFollows[unit] = 0x80; }
+
+    // a-z, A-Z, 0-9 and #
+    static bool continuesName(ushort unit)
+    {
+        static constexpr quint64 name[2] = {0x03FF000800000000, 0x07FFFFFE07FFFFFE};
+        return unit < 0x80 && ((name[unit >> 6] >> (unit & 63)) & 1);
     }
 
     void addPair(ushort first, ushort next)
@@ -269,7 +292,34 @@ struct GrinmarkMarkup
     quint64 m_lt = 0; // <
     quint64 m_tags = 0; // < not followed by a, which would make it a link
     quint64 m_quote = 0; // "
+    // where the kernel passes over entities
+    quint64 m_amp = 0; // &
+    quint64 m_name = 0; // a unit of an entity's name
+    quint64 m_entityEnds = 0; // a ";" after which no needle that begins with "&" goes on
 };
+
+// Of the flags of 64 units, drops the entities that the parser would pass over in one
+// step: an "&", a name of at most 7 units, and a ";" after which no needle that begins
+// with "&" goes on. The parser passes over such an entity's name and ";" too, so their
+// flags go with it. Left flagged: an entity that the 64 do not hold, one whose "&" is the
+// first of the 64 or follows another "&" (the parser may pass over that "&" with the one
+// before it, and look at the name), and any other.
+inline quint64 grinmarkPassEntities(quint64 flags, const GrinmarkMarkup &m)
+{
+    // The units from which a run of name units, none or more, reaches an end: runs of
+    // 1, 2 and 4 units, doubled, cover names of up to 7.
+    quint64 reach = m.m_entityEnds;
+    quint64 run = m.m_name;
+    reach |= (reach >> 1) & run;
+    run &= run >> 1;
+    reach |= (reach >> 2) & run;
+    run &= run >> 2;
+    reach |= (reach >> 4) & run;
+    const quint64 starts = m.m_amp & (reach >> 1) & ~(m.m_amp << 1 | 1);
+    // the carry from after each start runs over its name and stops at its ";"
+    const quint64 entities = starts | (((starts << 1) + m.m_name) ^ m.m_name);
+    return flags & ~entities;
+}
 
 // Of the flags of 64 units, drops the tags that the parser would pass over in one step,
 // so that it does not stop there at all: a "<" not followed by "a" whose first markup
@@ -331,16 +381,21 @@ struct GrinmarkPrefixes
 // and, where s_passesTags:
 //   flags(tables, at, lastNext, markup)  the same, and the markup of the 64 units into
 //                              *markup, for grinmarkPassTags
+// and, where s_passesEntities (AVX-512):
+//   flags(tables, at, lastNext, markup, entities)  with `entities`, and where the tables
+//                              let it pass over entities, their masks into *markup too,
+//                              for grinmarkPassEntities
 // and, where s_marksSpaced (from AVX2 on):
-//   spaced(at, previous)       bit i set where the unit before at[i] (previous for at[0])
+//   spaced(tables, at, previous)  bit i set where the unit before at[i] (previous for at[0])
 //                              is a space or ">", or may be one
 // and, where s_masksLoads (AVX-512), for a text shorter than 64 read where it stands, in
 // place of pad: the units whose bit in `valid` is off are taken for zeros, and not read:
-//   flags(tables, at, lastNext, valid), flags(tables, at, lastNext, markup, valid),
-//   spaced(at, previous, valid)
+//   flags(tables, at, lastNext, valid), flags(tables, at, lastNext, markup, valid[, entities]),
+//   spaced(tables, at, previous, valid)
 struct GrinmarkScalarTier
 {
     static constexpr bool s_passesTags = false;
+    static constexpr bool s_passesEntities = false;
     static constexpr bool s_comparesPrefixes = false;
     static constexpr bool s_marksSpaced = false;
     static constexpr bool s_masksLoads = false;
@@ -401,12 +456,7 @@ struct GrinmarkScalarTier
         return from;
     }
 
-    static bool continuesName(ushort unit)
-    {
-        // a-z, A-Z, 0-9 and #, as bits of the units below 0x80
-        static constexpr quint64 name[2] = {0x03FF000800000000, 0x07FFFFFE07FFFFFE};
-        return unit < 0x80 && ((name[unit >> 6] >> (unit & 63)) & 1);
-    }
+    static bool continuesName(ushort unit) { return GrinmarkScanTables::continuesName(unit); }
 
     static int findNameEnd(const ushort *data, int from, int length)
     {
@@ -422,6 +472,7 @@ struct GrinmarkSse2Tier
 {
     // the markup in four steps of 16 costs more than the tags passed over save
     static constexpr bool s_passesTags = false;
+    static constexpr bool s_passesEntities = false;
     static constexpr bool s_comparesPrefixes = false;
     static constexpr bool s_marksSpaced = false;
     static constexpr bool s_masksLoads = false;
@@ -741,6 +792,7 @@ private:
 
 struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
 {
+    static constexpr bool s_passesEntities = true;
     static constexpr bool s_marksSpaced = true;
     static constexpr bool s_masksLoads = true;
 
@@ -756,23 +808,24 @@ struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
 
     GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
     {
-        return flags<false>(tables, bytesOf64(at), lastNext, nullptr);
+        return flags<false>(tables, bytesOf64(at), lastNext, nullptr, false);
     }
     GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext,
                                          quint64 valid)
     {
-        return flags<false>(tables, bytesOf64(at, valid), lastNext, nullptr);
+        return flags<false>(tables, bytesOf64(at, valid), lastNext, nullptr, false);
     }
 
+    // with `entities`, the entities' masks too, where the tables let it pass over them
     GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext,
-                                         GrinmarkMarkup *markup)
+                                         GrinmarkMarkup *markup, bool entities = false)
     {
-        return flags<true>(tables, bytesOf64(at), lastNext, markup);
+        return flags<true>(tables, bytesOf64(at), lastNext, markup, entities);
     }
     GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext,
-                                         GrinmarkMarkup *markup, quint64 valid)
+                                         GrinmarkMarkup *markup, quint64 valid, bool entities = false)
     {
-        return flags<true>(tables, bytesOf64(at, valid), lastNext, markup);
+        return flags<true>(tables, bytesOf64(at, valid), lastNext, markup, entities);
     }
 
     // 64 units a step, then the rest in two masked steps, whose lanes that are off neither
@@ -866,7 +919,7 @@ private:
     // the flags of the units' bytes b
     template<bool withMarkup>
     GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, __m512i b, ushort lastNext,
-                                         GrinmarkMarkup *markup)
+                                         GrinmarkMarkup *markup, bool entities)
     {
         // each byte's successor: bytes 1 to 63, then the first of lastNext's
         alignas(64) static constexpr quint8 successor[64] = {
@@ -899,6 +952,15 @@ private:
             markup->m_goesOn = goesOn;
             markup->m_lt = lt;
             markup->m_tags = lt & ~equal(after, splats.m_a);
+            if (entities && tables.m_passEntities) {
+                // Bytes from 0x80 on look up the one 0x80 below them: no name has them, but
+                // a needle may follow one, which keeps an entity flagged.
+                const __mmask64 name = _mm512_movepi8_mask(lookUpFolded(tables.m_entityName, b));
+                const __mmask64 follows = _mm512_movepi8_mask(lookUpFolded(tables.m_entityFollows, after));
+                markup->m_amp = equal(b, splats.m_amp);
+                markup->m_name = _kandn_mask64(_mm512_movepi8_mask(b), name);
+                markup->m_entityEnds = _kandn_mask64(follows, equal(b, splats.m_semicolon));
+            }
         }
         return flags;
     }
@@ -933,6 +995,12 @@ public:
     // Whether the kernel passes over tags (see grinmarkPassTags): then a quote that is
     // handed out is inside a tag whose "<" was passed over.
     bool passesTags() const { return Tier::s_passesTags && !exact && m_tables.m_passTags; }
+
+    // Whether it passes over entities too (see grinmarkPassEntities), where it passes over
+    // tags: not where a strict parse has it drop the flags of units that no space comes
+    // before, which leaves few entities flagged, and the kernel was slower by more than
+    // their stops took.
+    bool passesEntities() const { return Tier::s_passesEntities && m_tables.m_passEntities && !m_spacedOnly; }
 
     // The first flagged position from `from` on, or the length; `from` never goes back.
     //
@@ -1045,10 +1113,18 @@ private:
             if (passesTags()) {
                 GrinmarkMarkup markup;
                 quint64 flags;
-                if constexpr (masked)
+                if constexpr (Tier::s_passesEntities) {
+                    if constexpr (masked)
+                        flags = Tier::flags(m_tables, at, lastNext, &markup, valid, !m_spacedOnly);
+                    else
+                        flags = Tier::flags(m_tables, at, lastNext, &markup, !m_spacedOnly);
+                    if (passesEntities())
+                        flags = grinmarkPassEntities(flags, markup);
+                } else if constexpr (masked) {
                     flags = Tier::flags(m_tables, at, lastNext, &markup, valid);
-                else
+                } else {
                     flags = Tier::flags(m_tables, at, lastNext, &markup);
+                }
                 *masks = Masks{markup.m_markup, markup.m_lt, markup.m_quote,
                                markup.m_goesOn & ~(markup.m_lt | markup.m_quote)};
                 const quint64 passed = grinmarkPassTags(flags, markup);

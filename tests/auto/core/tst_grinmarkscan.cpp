@@ -152,6 +152,37 @@ static quint64 passTagsPlainly(quint64 flags, const ushort *at, ushort lastNext)
     return (flags & ~cleared) | set;
 }
 
+// What passing over entities leaves of the flags of 64 units, the plain way: an "&" not
+// first nor after another, a name of at most 7, a ";" within the 64 that no unit of
+// `follows` comes after.
+static quint64 passEntitiesPlainly(quint64 flags, const ushort *at, ushort lastNext, const QVector<ushort> &follows)
+{
+    for (int start = 1; start < 64; ++start) {
+        if (at[start] != '&' || at[start - 1] == '&')
+            continue;
+        int end = start + 1;
+        while (end < 64 && GrinmarkScanTables::continuesName(at[end]))
+            ++end;
+        if (end == 64 || end - start - 1 > 7 || at[end] != ';' || follows.contains(end < 63 ? at[end + 1] : lastNext))
+            continue;
+        for (int i = start; i <= end; ++i)
+            flags &= ~(quint64(1) << i);
+    }
+    return flags;
+}
+
+// The masks that passing over entities works from, the plain way.
+static GrinmarkMarkup entityMasksOf(const ushort *at, ushort lastNext, const QVector<ushort> &follows)
+{
+    GrinmarkMarkup m;
+    for (int i = 0; i < 64; ++i) {
+        m.m_amp |= quint64(at[i] == '&') << i;
+        m.m_name |= quint64(GrinmarkScanTables::continuesName(at[i])) << i;
+        m.m_entityEnds |= quint64(at[i] == ';' && !follows.contains(i < 63 ? at[i + 1] : lastNext)) << i;
+    }
+    return m;
+}
+
 template<typename Tier>
 static void compareSearches(const QVector<ushort> &text)
 {
@@ -176,6 +207,7 @@ private Q_SLOTS:
     void bytesInBucketsOfTheirOwn();
     void judgesThirds();
     void passesTags();
+    void passesEntities();
     void searchesTheWindow();
     void tierFromEnvironment();
     void padsShortTexts();
@@ -383,6 +415,51 @@ void tst_GrinmarkScan::passesTags()
         const ushort lastNext = units[random.bounded(int(sizeof units / sizeof *units))];
         const quint64 flags = random.generate64();
         QCOMPARE(grinmarkPassTags(flags, markupOf(at, lastNext)), passTagsPlainly(flags, at, lastNext));
+    }
+}
+
+// The bit tricks of passing over entities against the plain way, and the AVX-512
+// kernel's masks against the units: the same on ASCII; beyond it, where bytes stand for
+// more than one unit, an entity may be left flagged, but never one more dropped.
+void tst_GrinmarkScan::passesEntities()
+{
+    static const ushort units[] = {'&', ';', 'l', 't', '#', '3', 'x', ' ', ':', 0xE9, 0xFFBB, 0xFF26};
+    const QVector<ushort> follows = {'3', ':'};
+    GrinmarkScanTables tables;
+    tables.addFirst('&');
+    tables.addFirst('<');
+    for (const ushort unit : follows)
+        tables.keepEntitiesBefore(unit);
+    tables.finish();
+    tables.m_passTags = true;
+    tables.m_passEntities = true;
+    QRandomGenerator random(20270105);
+    for (int round = 0; round < 20000; ++round) {
+        // ASCII in most rounds, names of up to 9 units in all
+        const int kinds = round % 4 ? 9 : int(sizeof units / sizeof *units);
+        ushort at[65];
+        for (ushort &unit : at)
+            unit = units[random.bounded(kinds)];
+        const ushort lastNext = at[64];
+        const quint64 flags = random.generate64();
+        const quint64 expected = passEntitiesPlainly(flags, at, lastNext, follows);
+        QCOMPARE(grinmarkPassEntities(flags, entityMasksOf(at, lastNext, follows)), expected);
+#ifdef GRINMARK_SCAN_X86
+        if (grinmarkScanTier() < GrinmarkScanTier::Avx512)
+            continue;
+        GrinmarkMarkup markup;
+        const quint64 kernelFlags = GrinmarkAvx512Tier::flags(tables, at, lastNext, &markup, true);
+        QCOMPARE(kernelFlags, GrinmarkAvx512Tier::flags(tables, at, lastNext));
+        const quint64 passed = grinmarkPassEntities(flags, markup);
+        if (kinds == 9) {
+            QCOMPARE(passed, expected);
+        } else {
+            QCOMPARE(passed & expected, expected); // none more dropped
+            const GrinmarkMarkup plain = entityMasksOf(at, lastNext, follows);
+            QCOMPARE(markup.m_amp, plain.m_amp);
+            QCOMPARE(markup.m_name, plain.m_name);
+        }
+#endif
     }
 }
 

@@ -59,6 +59,7 @@ private:
     TestProvider m_entities; // more escaped texts that begin with "&" than are compared at once
     TestProvider m_noEntity; // none that begins with "&"
     TestProvider m_codes; // "(name)" codes, which the skip judges by their third unit too
+    TestProvider m_named; // texts that begin inside an entity or at its ";", which its "&" passes over
 };
 
 static const QString s_pic = QStringLiteral("/t/p.png");
@@ -104,6 +105,8 @@ void tst_GrinmarkTheme::initTestCase()
                         QStringLiteral("(nu)"), QStringLiteral("(fi)"), QStringLiteral("(y)"), QStringLiteral("(\u00E9t)"),
                         QStringLiteral("(\U0001F600)"), QStringLiteral("(a\U0001F600"), QStringLiteral(":)"),
                         QStringLiteral(":ka:")});
+    m_named.add(s_pic, {QStringLiteral("<3"), QStringLiteral("t;"), QStringLiteral(";)"), QStringLiteral("XD"),
+                        QStringLiteral(":)")});
 }
 
 void tst_GrinmarkTheme::tokenize_data()
@@ -316,7 +319,7 @@ void tst_GrinmarkTheme::matchesTheObviousScan_data()
                           GrinmarkTheme::RelaxedParse | GrinmarkTheme::SkipHTML,
                           GrinmarkTheme::StrictParse | GrinmarkTheme::SkipHTML,
                           GrinmarkTheme::StrictParse | GrinmarkTheme::RelaxedParse | GrinmarkTheme::SkipHTML};
-    for (const char *which : {"small", "large", "quote", "entities", "noEntity", "codes"}) {
+    for (const char *which : {"small", "large", "quote", "entities", "noEntity", "codes", "named"}) {
         for (const Mode mode : modes) {
             QTest::addRow("%s theme, mode %d", which, int(mode)) << QString::fromLatin1(which) << mode << 24;
             // tags and entities across the blocks that the skip judges at once
@@ -353,13 +356,17 @@ void tst_GrinmarkTheme::matchesTheObviousScan()
         QStringLiteral("(for"), QStringLiteral("(ka)"), QStringLiteral("(kalo"), QStringLiteral("(k"), QStringLiteral("("),
         QStringLiteral("(y"), QStringLiteral("(\u00E9"), QStringLiteral("(\U0001F600)"), QStringLiteral("(a"),
         QStringLiteral("(\u00E8t)"), QStringLiteral(":ka"),
+        // entities with a text inside or after them, and an "&" that the one before passes over
+        QStringLiteral("&XD;"), QStringLiteral("&lt;y"), QStringLiteral("&&lt;y"), QStringLiteral("&;)"),
+        QStringLiteral("&amp;)"), QStringLiteral("XD"), QStringLiteral("t;"), QStringLiteral("&abcdefgh;"),
     };
     const QHash<QString, const TestProvider *> providers = {{QStringLiteral("small"), &m_small},
                                                            {QStringLiteral("large"), &m_large},
                                                            {QStringLiteral("quote"), &m_quote},
                                                            {QStringLiteral("entities"), &m_entities},
                                                            {QStringLiteral("noEntity"), &m_noEntity},
-                                                           {QStringLiteral("codes"), &m_codes}};
+                                                           {QStringLiteral("codes"), &m_codes},
+                                                           {QStringLiteral("named"), &m_named}};
     const TestProvider &provider = *providers.value(which);
     const GrinmarkTheme theme(const_cast<TestProvider *>(&provider));
     const bool skip = mode & GrinmarkTheme::SkipHTML;
