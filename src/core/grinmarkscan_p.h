@@ -88,14 +88,15 @@ struct GrinmarkScanTables
     struct Splats
     {
         alignas(64) quint8 m_lt[64], m_quote[64], m_apostrophe[64], m_gt[64], m_a[64];
-        // for the units before a block's: \t, the span from \t to \r, a space, 0x7F
-        quint8 m_tab[64], m_controls[64], m_space[64], m_0x7F[64];
         // m_thirdFirst's, when it is one
         quint8 m_thirdFirst[64] = {};
         // for the entities
         quint8 m_amp[64], m_semicolon[64];
     };
     Splats m_splats;
+    // The bytes after which a strict parse may begin a needle, 0x80 each: \t to \r, a
+    // space, ">", and 0x7F, which stands for units above it that the parser judges itself.
+    alignas(64) quint8 m_spaceBytes[0x80] = {};
 
     // A first unit below 0x7F that begins many needles, none shorter than three units,
     // as codes like "(name)" do: after it the pairs alone flag ordinary words, as in
@@ -133,10 +134,8 @@ struct GrinmarkScanTables
         splat(m_splats.m_apostrophe, '\'');
         splat(m_splats.m_gt, '>');
         splat(m_splats.m_a, 'a');
-        splat(m_splats.m_tab, '\t');
-        splat(m_splats.m_controls, '\r' - '\t');
-        splat(m_splats.m_space, ' ');
-        splat(m_splats.m_0x7F, 0x7F);
+        for (const int byte : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, int(' '), int('>'), 0x7F})
+            m_spaceBytes[byte] = 0x80;
         splat(m_splats.m_amp, '&');
         splat(m_splats.m_semicolon, ';');
         for (ushort unit = 0; unit < 0x80; ++unit)
@@ -798,12 +797,12 @@ struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
 
     GRINMARK_AVX512 static quint64 spaced(const GrinmarkScanTables &tables, const ushort *at, ushort previous)
     {
-        return spaced(tables.m_splats, bytesOf64(at), previous);
+        return spaced(tables, bytesOf64(at), previous);
     }
     GRINMARK_AVX512 static quint64 spaced(const GrinmarkScanTables &tables, const ushort *at, ushort previous,
                                           quint64 valid)
     {
-        return spaced(tables.m_splats, bytesOf64(at, valid), previous);
+        return spaced(tables, bytesOf64(at, valid), previous);
     }
 
     GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext)
@@ -879,18 +878,12 @@ private:
 
     // Packed to bytes as in flags(), where every unit from 0x80 on becomes 0x7F or 0x80,
     // which are taken for spaces: the parser looks at those itself.
-    GRINMARK_AVX512 static quint64 spaced(const GrinmarkScanTables::Splats &splats, __m512i b, ushort previous)
+    GRINMARK_AVX512 static quint64 spaced(const GrinmarkScanTables &tables, __m512i b, ushort previous)
     {
-        // each byte's predecessor: previous's, then bytes 0 to 62
-        alignas(64) static constexpr quint8 predecessor[64] = {
-            64, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-            21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42,
-            43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
-        const __m512i before = _mm512_permutex2var_epi8(b, _mm512_load_si512(predecessor), byteOf(previous));
-        // \t to \r, the only spaces below " "
-        const quint64 controls = _mm512_cmple_epu8_mask(_mm512_sub_epi8(before, load(splats.m_tab)), load(splats.m_controls));
-        return controls | equal(before, splats.m_space) | equal(before, splats.m_gt)
-            | _mm512_cmpge_epu8_mask(before, load(splats.m_0x7F));
+        // the bytes that are spaces, those from 0x80 on looking up the one 0x80 below them
+        // but taken for spaces anyway; each one's successor gets the bit
+        const quint64 spaces = _mm512_movepi8_mask(lookUpFolded(tables.m_spaceBytes, b)) | _mm512_movepi8_mask(b);
+        return spaces << 1 | quint64(previous >= 0x7F || tables.m_spaceBytes[previous]);
     }
 
     // one unit's byte, the same way, first of a vector of zeros
