@@ -300,10 +300,10 @@ struct GrinmarkMarkup
 // Of the flags of 64 units, drops the entities that the parser would pass over in one
 // step: an "&", a name of at most 7 units, and a ";" after which no needle that begins
 // with "&" goes on. The parser passes over such an entity's name and ";" too, so their
-// flags go with it. Left flagged: an entity that the 64 do not hold, one whose "&" is the
-// first of the 64 or follows another "&" (the parser may pass over that "&" with the one
-// before it, and look at the name), and any other.
-inline quint64 grinmarkPassEntities(quint64 flags, const GrinmarkMarkup &m)
+// flags go with it. Left flagged: an entity that the 64 do not hold, one whose "&"
+// follows another (the parser may pass over that "&" with the one before it, and look
+// at the name), `previous` being the unit before the 64, and any other.
+inline quint64 grinmarkPassEntities(quint64 flags, const GrinmarkMarkup &m, ushort previous)
 {
     // The units from which a run of name units, none or more, reaches an end: runs of
     // 1, 2 and 4 units, doubled, cover names of up to 7.
@@ -314,7 +314,7 @@ inline quint64 grinmarkPassEntities(quint64 flags, const GrinmarkMarkup &m)
     reach |= (reach >> 2) & run;
     run &= run >> 2;
     reach |= (reach >> 4) & run;
-    const quint64 starts = m.m_amp & (reach >> 1) & ~(m.m_amp << 1 | 1);
+    const quint64 starts = m.m_amp & (reach >> 1) & ~(m.m_amp << 1 | quint64(previous == '&'));
     // the carry from after each start runs over its name and stops at its ";"
     const quint64 entities = starts | (((starts << 1) + m.m_name) ^ m.m_name);
     return flags & ~entities;
@@ -1112,7 +1112,7 @@ private:
                     else
                         flags = Tier::flags(m_tables, at, lastNext, &markup, !m_spacedOnly);
                     if (passesEntities())
-                        flags = grinmarkPassEntities(flags, markup);
+                        flags = grinmarkPassEntities(flags, markup, previous);
                 } else if constexpr (masked) {
                     flags = Tier::flags(m_tables, at, lastNext, &markup, valid);
                 } else {

@@ -152,12 +152,12 @@ static quint64 passTagsPlainly(quint64 flags, const ushort *at, ushort lastNext)
     return (flags & ~cleared) | set;
 }
 
-// What passing over entities leaves of the flags of 64 units, the plain way: an "&" not
-// first nor after another, a name of at most 7, a ";" within the 64 that no unit of
+// What passing over entities leaves of the flags of the 64 units at `at`, the plain way:
+// an "&" not after another, a name of at most 7, a ";" within the 64 that no unit of
 // `follows` comes after.
 static quint64 passEntitiesPlainly(quint64 flags, const ushort *at, ushort lastNext, const QVector<ushort> &follows)
 {
-    for (int start = 1; start < 64; ++start) {
+    for (int start = 0; start < 64; ++start) {
         if (at[start] != '&' || at[start - 1] == '&')
             continue;
         int end = start + 1;
@@ -437,20 +437,23 @@ void tst_GrinmarkScan::passesEntities()
     for (int round = 0; round < 20000; ++round) {
         // ASCII in most rounds, names of up to 9 units in all
         const int kinds = round % 4 ? 9 : int(sizeof units / sizeof *units);
-        ushort at[65];
-        for (ushort &unit : at)
+        // the unit before the 64, the 64, the one after them
+        ushort block[66];
+        for (ushort &unit : block)
             unit = units[random.bounded(kinds)];
+        const ushort *at = block + 1;
+        const ushort previous = block[0];
         const ushort lastNext = at[64];
         const quint64 flags = random.generate64();
         const quint64 expected = passEntitiesPlainly(flags, at, lastNext, follows);
-        QCOMPARE(grinmarkPassEntities(flags, entityMasksOf(at, lastNext, follows)), expected);
+        QCOMPARE(grinmarkPassEntities(flags, entityMasksOf(at, lastNext, follows), previous), expected);
 #ifdef GRINMARK_SCAN_X86
         if (grinmarkScanTier() < GrinmarkScanTier::Avx512)
             continue;
         GrinmarkMarkup markup;
         const quint64 kernelFlags = GrinmarkAvx512Tier::flags(tables, at, lastNext, &markup, true);
         QCOMPARE(kernelFlags, GrinmarkAvx512Tier::flags(tables, at, lastNext));
-        const quint64 passed = grinmarkPassEntities(flags, markup);
+        const quint64 passed = grinmarkPassEntities(flags, markup, previous);
         if (kinds == 9) {
             QCOMPARE(passed, expected);
         } else {
