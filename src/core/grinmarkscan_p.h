@@ -72,8 +72,8 @@ struct GrinmarkScanTables
     // AVX-512: the buckets of whole bytes, which one permute looks up 128 at a time,
     // those from 0x80 on all alike. Exact sets of bytes, not of nibbles: on chat text,
     // 8 of these flag fewer pairs that begin nothing than 16 of the others.
-    // The bucket bits of the bytes from 0x80 on are 64 times over, as the kernel blends
-    // them in.
+    // The bucket bits of the bytes from 0x80 on, 64 times over: the kernel blends them
+    // in as they stand.
     struct ByteBuckets
     {
         alignas(64) quint8 m_first[0x80] = {};
@@ -134,10 +134,10 @@ struct GrinmarkScanTables
         splat(m_splats.m_apostrophe, '\'');
         splat(m_splats.m_gt, '>');
         splat(m_splats.m_a, 'a');
-        for (const int byte : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, int(' '), int('>'), 0x7F})
-            m_spaceBytes[byte] = 0x80;
         splat(m_splats.m_amp, '&');
         splat(m_splats.m_semicolon, ';');
+        for (const int byte : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, int(' '), int('>'), 0x7F})
+            m_spaceBytes[byte] = 0x80;
         for (ushort unit = 0; unit < 0x80; ++unit)
             m_entityName[unit] = continuesName(unit) ? 0x80 : 0;
     }
@@ -300,9 +300,9 @@ struct GrinmarkMarkup
 // Of the flags of 64 units, drops the entities that the parser would pass over in one
 // step: an "&", a name of at most 7 units, and a ";" after which no needle that begins
 // with "&" goes on. The parser passes over such an entity's name and ";" too, so their
-// flags go with it. Left flagged: an entity that the 64 do not hold, one whose "&"
-// follows another (the parser may pass over that "&" with the one before it, and look
-// at the name), `previous` being the unit before the 64, and any other.
+// flags go with it. Any other entity stays flagged, as do one that the 64 do not hold
+// whole and one whose "&" follows another "&", `previous` being the unit before the 64:
+// the parser may pass over that "&" with the one before it, and look at the name.
 inline quint64 grinmarkPassEntities(quint64 flags, const GrinmarkMarkup &m, ushort previous)
 {
     // The units from which a run of name units, none or more, reaches an end: runs of
