@@ -381,9 +381,8 @@ struct GrinmarkPrefixes
 //   flags(tables, at, lastNext, markup)  the same, and the markup of the 64 units into
 //                              *markup, for grinmarkPassTags
 // and, where s_passesEntities (AVX-512):
-//   flags(tables, at, lastNext, markup, entities)  with `entities`, and where the tables
-//                              let it pass over entities, their masks into *markup too,
-//                              for grinmarkPassEntities
+//   flags(tables, at, lastNext, markup, entities)  with `entities`, the entities' masks
+//                              into *markup too, for grinmarkPassEntities
 // and, where s_marksSpaced (from AVX2 on):
 //   spaced(tables, at, previous)  bit i set where the unit before at[i] (previous for at[0])
 //                              is a space or ">", or may be one
@@ -455,11 +454,9 @@ struct GrinmarkScalarTier
         return from;
     }
 
-    static bool continuesName(ushort unit) { return GrinmarkScanTables::continuesName(unit); }
-
     static int findNameEnd(const ushort *data, int from, int length)
     {
-        while (from < length && continuesName(data[from]))
+        while (from < length && GrinmarkScanTables::continuesName(data[from]))
             ++from;
         return from;
     }
@@ -572,7 +569,7 @@ struct GrinmarkSse2Tier
                                                   _mm_cmpeq_epi16(v, _mm_set1_epi16('#')));
                 return _mm_cmpeq_epi16(name, zero);
             },
-            [](ushort c) { return !GrinmarkScalarTier::continuesName(c); });
+            [](ushort c) { return !GrinmarkScanTables::continuesName(c); });
     }
 };
 
@@ -815,7 +812,7 @@ struct GrinmarkAvx512Tier : GrinmarkAvx2Tier
         return flags<false>(tables, bytesOf64(at, valid), lastNext, nullptr, false);
     }
 
-    // with `entities`, the entities' masks too, where the tables let it pass over them
+    // with `entities`, the entities' masks too
     GRINMARK_AVX512 static quint64 flags(const GrinmarkScanTables &tables, const ushort *at, ushort lastNext,
                                          GrinmarkMarkup *markup, bool entities = false)
     {
@@ -945,7 +942,7 @@ private:
             markup->m_goesOn = goesOn;
             markup->m_lt = lt;
             markup->m_tags = lt & ~equal(after, splats.m_a);
-            if (entities && tables.m_passEntities) {
+            if (entities) {
                 // Bytes from 0x80 on look up the one 0x80 below them: no name has them, but
                 // a needle may follow one, which keeps an entity flagged.
                 const __mmask64 name = _mm512_movepi8_mask(lookUpFolded(tables.m_entityName, b));
@@ -1107,11 +1104,12 @@ private:
                 GrinmarkMarkup markup;
                 quint64 flags;
                 if constexpr (Tier::s_passesEntities) {
+                    const bool entities = passesEntities();
                     if constexpr (masked)
-                        flags = Tier::flags(m_tables, at, lastNext, &markup, valid, !m_spacedOnly);
+                        flags = Tier::flags(m_tables, at, lastNext, &markup, valid, entities);
                     else
-                        flags = Tier::flags(m_tables, at, lastNext, &markup, !m_spacedOnly);
-                    if (passesEntities())
+                        flags = Tier::flags(m_tables, at, lastNext, &markup, entities);
+                    if (entities)
                         flags = grinmarkPassEntities(flags, markup, previous);
                 } else if constexpr (masked) {
                     flags = Tier::flags(m_tables, at, lastNext, &markup, valid);

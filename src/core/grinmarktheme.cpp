@@ -165,7 +165,7 @@ static inline void scan(const GrinmarkMatcher &matcher, const ushort *data, int 
             }
             if (c == '&')
                 inEntity = true;
-            else if (inEntity && !GrinmarkScalarTier::continuesName(c))
+            else if (inEntity && !GrinmarkScanTables::continuesName(c))
                 inEntity = false; // the entity has ended
         }
         const ushort previous = pos == resumeAt ? resumePrevious : data[pos - 1];
